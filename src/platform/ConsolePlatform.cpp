@@ -1,0 +1,48 @@
+#include "ConsolePlatform.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zaq {
+namespace {
+
+// Message texts use CR LF as on the original platform; a terminal wants LF.
+std::string ToTerminalLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+MessageAnswer ConsolePlatform::ShowMessage(const MessageBoxRequest& request) {
+    std::string line = request.caption.empty() ? std::string() : request.caption + ": ";
+    line += ToTerminalLines(request.text);
+    if (line.empty() || line.back() != '\n') {
+        line.push_back('\n');
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    switch (request.buttons) {
+        case MessageButtons::YesNo:
+        case MessageButtons::YesNoCancel:
+            return MessageAnswer::Yes;
+        case MessageButtons::Ok:
+        case MessageButtons::OkCancel:
+            break;
+    }
+    return MessageAnswer::Ok;
+}
+
+void ConsolePlatform::AppendReport(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace zaq

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Result.h"
+
+namespace zaq {
+
+// The settings file is named "ZAQ.ini" in one place and "zaq.ini" in another, as on a
+// file system that ignores case. An existing entry of the directory whose name matches
+// without regard to ASCII case is the file; with none, the name as given.
+std::string ResolveFileName(const std::string& directory, std::string_view name);
+
+bool FileExists(const std::string& path);
+
+Result<std::string> ReadWholeFile(const std::string& path);
+
+// One write that either lands whole or not at all: a temporary file beside the target,
+// flushed to disk, renamed over it. A symlink is followed to its target; the target's
+// permissions are kept.
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace zaq

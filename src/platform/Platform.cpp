@@ -1,0 +1,46 @@
+#include "Platform.h"
+
+#include "ConsolePlatform.h"
+
+namespace zaq {
+namespace {
+
+Platform*& Installed() {
+    static Platform* platform = nullptr;
+    return platform;
+}
+
+}  // namespace
+
+std::optional<std::string> Platform::ChooseFolder(std::string_view, std::string_view) {
+    return std::nullopt;
+}
+
+std::optional<std::string> Platform::ChooseOpenFile(const FileDialogRequest&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> Platform::ChooseSaveFile(const FileDialogRequest&) {
+    return std::nullopt;
+}
+
+bool Platform::OpenOdbcAdministrator() {
+    return false;
+}
+
+Platform& CurrentPlatform() {
+    static ConsolePlatform console;
+    return Installed() ? *Installed() : console;
+}
+
+void InstallPlatform(Platform* platform) {
+    Installed() = platform;
+}
+
+MessageAnswer ShowMessage(std::string text, std::string caption, MessageIcon icon,
+                          MessageButtons buttons, MessageOwner owner) {
+    return CurrentPlatform().ShowMessage(
+        MessageBoxRequest{std::move(text), std::move(caption), icon, buttons, owner});
+}
+
+}  // namespace zaq

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "settings/DataSourceEntry.h"
+
+namespace zaq {
+
+class ProfileFile;
+struct Settings;
+
+// Made by a handler when it needs one and dropped before it returns: it knows where the
+// settings files are and holds the data-source list, never a setting or a connection.
+class CSettingsStore {
+public:
+    // Forms both paths from the process facts of this moment.
+    CSettingsStore();
+
+    // The file that is saved, and read when there is no local one: <Windows dir>/ZAQ.ini,
+    // matched without regard to case.
+    const std::string& WindowsDirectoryFile() const { return m_windowsFile; }
+    // <working dir>/<program name>.ini; read, never written.
+    const std::string& LocalFile() const { return m_localFile; }
+
+    // Fills the global Settings from the command line, a settings file or the defaults, then
+    // connects to the ZAQ database with the report. True when that connection is open.
+    bool Load();
+
+    // Writes the whole global Settings into the existing file at path in one replacement.
+    // False (after an error box) when the file is missing or could not be written.
+    bool SaveSettings(const std::string& path);
+
+    // Forwarded to the installed database layer.
+    void EnumerateDataSources();
+    bool OpenOdbcAdministrator();
+    bool Connect(bool report, bool zaqDatabase);
+    void Disconnect();
+
+    const DataSourceList& DataSources() const { return m_dataSources; }
+
+private:
+    std::string m_windowsFile;
+    std::string m_localFile;
+    DataSourceList m_dataSources{};
+};
+
+// The factory password of the ZAQ connection, used when no settings file exists.
+extern const char* const kFactoryPassword;
+
+// Reads every key of a parsed settings file into settings, as ZAQ lays them out.
+void ReadSettingsFile(const ProfileFile& file, Settings& settings);
+
+}  // namespace zaq

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "settings/FixedText.h"
+
+namespace zaq {
+
+inline constexpr std::string_view kDeletionMarker = "KEY_FOR_DELETE";
+inline constexpr std::size_t kListCapacity = 256;
+
+struct TravelTimeCurve {
+    FixedText<128> name;
+    FixedText<256> directory;
+};
+
+struct DirectoryMapping {
+    FixedText<128> databaseDirectory;
+    FixedText<512> localDirectory;
+};
+
+// Every setting ZAQ shares with this editor, as ZAQ lays them out: cp1251 text fields of
+// fixed size and 16-bit numbers. Pages edit the one instance in place; only loading and
+// saving map it to the file.
+struct Settings {
+    FixedText<64> dataSource;
+    FixedText<64> user;
+    FixedText<64> password;
+    FixedText<64> cssDataSource;
+    FixedText<64> cssUser;
+    FixedText<64> cssPassword;
+
+    FixedText<256> zaqDirectory;
+    FixedText<256> dataDirectory;
+    FixedText<256> tebDirectory;
+    FixedText<256> resultsDirectory;
+    FixedText<256> cssLoadDirectory;
+    FixedText<256> imsRebLoadDirectory;
+
+    std::int16_t fileListSource = 0;
+    std::int16_t saveToCssDatabase = 0;
+    std::int16_t defaultAmplitude = 0;
+
+    FixedText<512> fkProgram;
+    FixedText<512> fkExchangeDirectory;
+
+    std::uint16_t curveCount = 0;
+    // 0-based index of the current curve; 65535 when none is selected.
+    std::uint16_t currentCurve = 0;
+    FixedText<256> defaultCurveDirectory;
+
+    FixedText<512> teleseismicPhases;
+    FixedText<512> localPhases;
+    FixedText<512> regionalPhases;
+    std::int16_t activePhaseSet = 0;
+
+    std::int16_t outputFormat = 0;
+    FixedText<256> outputDirectory;
+
+    std::uint16_t mappingCount = 0;
+
+    std::int16_t lastIdSource = 1;
+
+    // Position k (1-based) lives at index k - 1. Positions beyond the count are empty or hold
+    // the deletion marker in both fields.
+    std::array<TravelTimeCurve, kListCapacity> curves{};
+    std::array<DirectoryMapping, kListCapacity> mappings{};
+
+    // Set by the "zaq" switch; never stored in the file.
+    bool restrictedMode = false;
+};
+
+// The process-wide record.
+Settings& GlobalSettings();
+// Back to the values of a fresh process (tests).
+void ResetGlobalSettings();
+
+}  // namespace zaq

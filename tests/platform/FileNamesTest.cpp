@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/FileNames.h"
+#include "support/TempDir.h"
+
+namespace zaq {
+namespace {
+
+using test::TempDir;
+
+TEST(FileNames, AnExistingFileIsFoundWhateverTheCaseOfItsName) {
+    TempDir dir;
+    dir.write("Zaq.INI", "x");
+    EXPECT_EQ(ResolveFileName(dir.path(), "ZAQ.ini"), dir.file("Zaq.INI"));
+    EXPECT_EQ(ResolveFileName(dir.path(), "zaq.ini"), dir.file("Zaq.INI"));
+}
+
+TEST(FileNames, ExactSpellingWinsAndAMissingFileKeepsTheGivenName) {
+    TempDir dir;
+    EXPECT_EQ(ResolveFileName(dir.path(), "ZAQ.ini"), dir.file("ZAQ.ini"));
+    dir.write("zaq.ini", "a");
+    dir.write("ZAQ.ini", "b");
+    EXPECT_EQ(ResolveFileName(dir.path(), "zaq.ini"), dir.file("zaq.ini"));
+    EXPECT_EQ(ResolveFileName(dir.path() + "/missing", "ZAQ.ini"), dir.path() + "/missing/ZAQ.ini");
+}
+
+TEST(FileNames, ReplaceWritesNewBytesAndKeepsPermissions) {
+    TempDir dir;
+    std::string path = dir.write("zaq.ini", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(path, "new bytes").ok());
+    EXPECT_EQ(dir.read("zaq.ini"), "new bytes");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(FileNames, ReplaceFollowsASymlinkToItsTarget) {
+    TempDir dir;
+    std::string target = dir.write("real.ini", "old");
+    ASSERT_EQ(symlink(target.c_str(), dir.file("zaq.ini").c_str()), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(dir.file("zaq.ini"), "new").ok());
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.file("zaq.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(dir.read("real.ini"), "new");
+}
+
+TEST(FileNames, AFailedReplaceLeavesTheOldBytesAndSaysWhy) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only directories";
+    }
+    TempDir dir;
+    std::string path = dir.write("zaq.ini", "old");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+    Status status = ReplaceFileAtomically(path, "new");
+    chmod(dir.path().c_str(), 0700);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find(path), std::string::npos);
+    EXPECT_NE(status.error().message.find("Permission denied"), std::string::npos);
+    EXPECT_EQ(dir.read("zaq.ini"), "old");
+}
+
+TEST(FileNames, AWriteThatRunsOutOfSpaceLeavesTheOldBytes) {
+    // A file-size limit makes write() fail part-way, as a full disk does, also for root.
+    TempDir dir;
+    std::string path = dir.write("zaq.ini", "old");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    Status status = ReplaceFileAtomically(path, std::string(100000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(dir.read("zaq.ini"), "old");
+    // No temporary file is left beside it.
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace zaq
