@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "settings/FixedText.h"
+
+class QLineEdit;
+
+// cp1251 fields meet the screen here.
+QString FromCp1251(std::string_view cp1251);
+std::string ToCp1251(const QString& text);
+
+// What every settings page shares: it edits its share of the global Settings in place,
+// copying every change at once, and its "Сохранить" writes the whole record.
+class CSettingsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CSettingsPage(QWidget* parent = nullptr);
+
+    // Fills the controls from Settings. The main window calls it once, in tab order, after
+    // the page exists; the first page loads the settings here.
+    virtual void initialise() = 0;
+
+protected:
+    // Copy on change: every change of the edit's text (typed, pasted or set by the program)
+    // goes into the field at once, cut to the field in cp1251 bytes; the edit keeps it all.
+    template <std::size_t N>
+    void bindEdit(QLineEdit* edit, zaq::FixedText<N>& field);
+
+    // The "Сохранить" procedure: prepareSave(), then the whole record into the Windows
+    // directory's zaq.ini.
+    void save();
+    virtual void prepareSave() {}
+
+    // The "..." procedure of a folder button for an edit.
+    void chooseFolderFor(QLineEdit* edit);
+
+private:
+    void connectEdit(QLineEdit* edit, std::function<void(std::string_view)> store);
+};
+
+template <std::size_t N>
+void CSettingsPage::bindEdit(QLineEdit* edit, zaq::FixedText<N>& field) {
+    connectEdit(edit, [&field](std::string_view cp1251) { field.assign(cp1251); });
+}
