@@ -17,11 +17,11 @@ public:
     OdbcHandle(const OdbcHandle&) = delete;
     OdbcHandle& operator=(const OdbcHandle&) = delete;
     OdbcHandle(OdbcHandle&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, SQL_NULL_HANDLE)) {}
+        : m_handle(std::exchange(other.m_handle, SQLHANDLE{})) {}
     OdbcHandle& operator=(OdbcHandle&& other) noexcept {
         if (this != &other) {
             reset();
-            m_handle = std::exchange(other.m_handle, SQL_NULL_HANDLE);
+            m_handle = std::exchange(other.m_handle, SQLHANDLE{});
         }
         return *this;
     }

@@ -2,11 +2,12 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "settings/FixedText.h"
 
@@ -43,7 +44,13 @@ protected:
     void chooseFolderFor(QLineEdit* edit);
 
 private:
-    void connectEdit(QLineEdit* edit, std::function<void(std::string_view)> store);
+    using Store = std::function<void(std::string_view)>;
+    void connectEdit(QLineEdit* edit, Store store);
+    void storeText(QLineEdit* edit) const;
+
+    // The bound edits with what stores their text, so the folder button can store an edit's
+    // text again when the chooser leaves it unchanged.
+    std::vector<std::pair<QLineEdit*, Store>> m_stores;
 };
 
 template <std::size_t N>

@@ -26,6 +26,12 @@ public:
     // connects to the ZAQ database with the report. True when that connection is open.
     bool Load();
 
+    // Where ReadFromFiles took the settings from.
+    enum class Source { LocalFile, WindowsDirectoryFile, Defaults };
+    // The file part of Load, without connecting: the local file if it exists, else the
+    // Windows-directory file, else the factory connection values.
+    Source ReadFromFiles();
+
     // Writes the whole global Settings into the existing file at path in one replacement.
     // False (after an error box) when the file is missing or could not be written.
     bool SaveSettings(const std::string& path);
@@ -46,6 +52,9 @@ private:
 
 // The factory password of the ZAQ connection, used when no settings file exists.
 extern const char* const kFactoryPassword;
+// The factory data source and user of the ZAQ connection.
+extern const char* const kFactoryDataSource;
+extern const char* const kFactoryUser;
 
 // Reads every key of a parsed settings file into settings, as ZAQ lays them out.
 void ReadSettingsFile(const ProfileFile& file, Settings& settings);

@@ -1,0 +1,75 @@
+#include "app/CFolderChooserDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+CFolderChooserDialog::CFolderChooserDialog(const QString& title, const QString& initialPath,
+                                           QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(title);
+    setModal(true);
+
+    m_model = new QFileSystemModel(this);
+    m_model->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
+    m_model->setReadOnly(true);
+    m_model->setRootPath(QDir::rootPath());
+
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("folders"));
+    m_tree->setModel(m_model);
+    m_tree->setHeaderHidden(true);
+    for (int column = 1; column < m_model->columnCount(); ++column) {
+        m_tree->hideColumn(column);
+    }
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setWordWrap(true);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_buttons);
+    resize(420, 460);
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+
+    // An empty or unknown path opens the tree without a selection.
+    const QFileInfo initial(initialPath);
+    if (!initialPath.isEmpty() && initial.isDir()) {
+        const QModelIndex index = m_model->index(initial.absoluteFilePath());
+        if (index.isValid()) {
+            m_tree->setCurrentIndex(index);
+            m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        }
+    }
+}
+
+QString CFolderChooserDialog::selectedPath() const {
+    const QModelIndex current = m_tree->currentIndex();
+    return current.isValid() ? QDir::cleanPath(m_model->filePath(current)) : QString();
+}
+
+void CFolderChooserDialog::onCurrentChanged(const QModelIndex& current) {
+    const QString path = current.isValid() ? m_model->filePath(current) : QString();
+    const bool folder = !path.isEmpty() && QFileInfo(path).isDir();
+    m_status->setText(folder ? QDir::toNativeSeparators(path) : QString());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(folder);
+}

@@ -1,0 +1,281 @@
+#include "app/CMainDialog.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <array>
+#include <functional>
+
+#include "app/CDialogUnits.h"
+#include "app/CMultiLineButton.h"
+#include "app/CResultView.h"
+#include "app/CTabControl.h"
+#include "app/CommandLineSwitches.h"
+#include "app/LogFile.h"
+#include "app/MainWindowReferences.h"
+#include "dbcheck/CheckDatabase.h"
+#include "pages/CCssDbPage.h"
+#include "pages/CCssOutputPage.h"
+#include "pages/CDbPage.h"
+#include "pages/CDirectoriesPage.h"
+#include "pages/CDirectoryMapPage.h"
+#include "pages/COptionsPage.h"
+#include "pages/CPhaseSetPage.h"
+#include "pages/CTravelTimeCurvesPage.h"
+#include "platform/Encoding.h"
+#include "platform/Platform.h"
+#include "platform/ProcessInfo.h"
+#include "settings/Settings.h"
+
+namespace {
+
+struct PageEntry {
+    const char* caption;
+    std::function<CSettingsPage*(QWidget*)> create;
+};
+
+template <typename Page>
+CSettingsPage* Create(QWidget* parent) {
+    return new Page(parent);
+}
+
+// The pages in tab order. The first one loads the settings when it initialises, so it must
+// stay first.
+const std::array<PageEntry, 8> kPages = {{
+    {"БД ZAQ", Create<CDbPage>},
+    {"БД CSS", Create<CCssDbPage>},
+    {"Каталоги", Create<CDirectoriesPage>},
+    {"Дополнительно", Create<COptionsPage>},
+    {"Годографы", Create<CTravelTimeCurvesPage>},
+    {"Активный набор фаз", Create<CPhaseSetPage>},
+    {"Параметры сохранения данных в формате CSS 3.0", Create<CCssOutputPage>},
+    {"Список отображений каталогов", Create<CDirectoryMapPage>},
+}};
+
+// Template 102, in dialog units.
+constexpr int kWindowWidth = 562;
+constexpr int kWindowHeight = 255;
+
+void ShowWarning(const char* text) {
+    zaq::ShowMessage(text, zaq::ProgramName(), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                     zaq::MessageOwner::MainWindow);
+}
+
+}  // namespace
+
+CMainDialog::CMainDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_icon(QStringLiteral(":/zaq/zaqsettings.png")) {
+    setWindowTitle(QStringLiteral("Изменение файла настроек zaq.ini"));
+
+    const CDialogUnits units = CDialogUnits::ForFont(font());
+    m_fullSize = units.size(kWindowWidth, kWindowHeight);
+    setFixedSize(m_fullSize);
+
+    m_tabControl = new CTabControl(this);
+    m_tabControl->setObjectName(QStringLiteral("tabs"));
+    m_tabControl->setGeometry(units.rect(0, 0, 187, 255));
+
+    m_checkButton = new CMultiLineButton(QStringLiteral("ПРОВЕРИТЬ ИСТОЧНИК ДАННЫХ"), this);
+    m_checkButton->setObjectName(QStringLiteral("check"));
+    m_checkButton->setGeometry(units.rect(189, 0, 69, 33));
+
+    m_resultView = new CResultView(this);
+    m_resultView->setObjectName(QStringLiteral("results"));
+    m_resultView->setGeometry(units.rect(262, 0, 299, 254));
+
+    m_writeButton = new CMultiLineButton(QStringLiteral("ЗАПИСАТЬ РЕЗУЛЬТАТЫ В ФАЙЛ"), this);
+    m_writeButton->setObjectName(QStringLiteral("writeResults"));
+    m_writeButton->setGeometry(units.rect(189, 36, 69, 33));
+
+    m_closeViewButton = new CMultiLineButton(QStringLiteral("ЗАКРЫТЬ ОКНО ПРОСМОТРА"), this);
+    m_closeViewButton->setObjectName(QStringLiteral("closeView"));
+    m_closeViewButton->setGeometry(units.rect(189, 221, 69, 33));
+
+    connect(m_checkButton, &QPushButton::clicked, this, &CMainDialog::checkDatabase);
+    connect(m_writeButton, &QPushButton::clicked, this, &CMainDialog::writeResults);
+    connect(m_closeViewButton, &QPushButton::clicked, this, &CMainDialog::closeResultView);
+
+    connect(m_tabControl, &CTabControl::currentAboutToChange, this, [this](int index) {
+        if (QWidget* old = m_tabControl->page(index)) {
+            old->hide();
+        }
+    });
+    connect(m_tabControl, &CTabControl::currentChanged, this, [this](int index) {
+        if (QWidget* current = m_tabControl->page(index)) {
+            current->show();
+        }
+    });
+
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [this] { moveTab(1); });
+    // Shift+Tab arrives as Backtab from most keyboards, as Tab from some.
+    for (auto key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+        auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | key), this);
+        connect(previous, &QShortcut::activated, this, [this] { moveTab(-1); });
+    }
+}
+
+CMainDialog::~CMainDialog() {
+    // The pages go in tab order, before the rest of the window.
+    for (CSettingsPage* page : m_pages) {
+        delete page;
+    }
+}
+
+CSettingsPage* CMainDialog::page(int index) const {
+    return index >= 0 && index < pageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+QSize CMainDialog::collapsedSize() const {
+    return QSize(m_windowSize.width() - m_paneRect.width() - 2, m_windowSize.height());
+}
+
+void CMainDialog::setVisible(bool visible) {
+    if (visible && !m_initialised) {
+        m_initialised = true;
+        initialise();
+    }
+    QDialog::setVisible(visible);
+}
+
+void CMainDialog::initialise() {
+    setWindowIcon(m_icon);
+    PublishResultView(m_resultView);
+    PublishMainWindow(this);
+
+    recordRectangles();
+    resizeWindow(collapsedSize());
+    m_writeButton->hide();
+    m_closeViewButton->hide();
+
+    // Restricted mode before any page exists; the checks wait until the first page has loaded
+    // the settings and opened the connection.
+    const CommandLineSwitches switches = CommandLineSwitches::Read(zaq::CommandLineArguments());
+    if (switches.restrictedMode) {
+        zaq::GlobalSettings().restrictedMode = true;
+    }
+
+    createPages();
+
+    for (int run = 0; run < switches.checkRuns; ++run) {
+        checkDatabase();
+    }
+    if (switches.checkRuns == 0) {
+        centre();
+    }
+}
+
+void CMainDialog::createPages() {
+    for (const PageEntry& entry : kPages) {
+        CSettingsPage* page = entry.create(m_tabControl);
+        m_pages.push_back(page);
+        m_tabControl->addTab(QString::fromUtf8(entry.caption), page);
+        page->hide();
+        page->initialise();
+    }
+    if (QWidget* first = m_tabControl->page(0)) {
+        first->show();
+    }
+    // No button is the window's default: Enter closes the window unless a button has the
+    // focus (see keyPressEvent).
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
+}
+
+void CMainDialog::recordRectangles() {
+    m_paneRect = m_resultView->geometry();
+    m_windowSize = size();
+}
+
+void CMainDialog::resizeWindow(const QSize& size) {
+    // Fixed either way: the operator cannot resize the window.
+    setFixedSize(size);
+}
+
+void CMainDialog::centre() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Placed by the client area: before the window is first shown its frame is not known yet,
+    // and a position given for the frame would then shift the window by the frame's width.
+    const QRect client = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    QRect centred = QRect(QPoint(), size()).marginsAdded(frame);
+    centred.moveCenter(screen->availableGeometry().center());
+    setGeometry(QRect(centred.topLeft() + QPoint(frame.left(), frame.top()), size()));
+}
+
+void CMainDialog::moveTab(int step) {
+    const int count = m_tabControl->count();
+    if (count > 0) {
+        m_tabControl->setCurrentIndex((m_tabControl->currentIndex() + step + count) % count);
+    }
+}
+
+void CMainDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the push button that has the focus; anywhere else it closes the window.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+            return;
+        }
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CMainDialog::checkDatabase() {
+    m_resultView->clear();
+    resizeWindow(m_windowSize);
+    centre();
+
+    // The report reaches the pane through the platform's report sink.
+    zaq::dbcheck::CheckDatabase();
+
+    m_closeViewButton->show();
+    m_writeButton->show();
+}
+
+void CMainDialog::closeResultView() {
+    PublishMainWindow(this);
+    recordRectangles();
+    resizeWindow(collapsedSize());
+    centre();
+    m_closeViewButton->hide();
+    m_writeButton->hide();
+}
+
+void CMainDialog::writeResults() {
+    zaq::FileDialogRequest request;
+    request.defaultExtension = "log";
+    request.confirmOverwrite = true;
+    const std::optional<std::string> path = zaq::CurrentPlatform().ChooseSaveFile(request);
+    if (!path) {
+        return;
+    }
+    const std::string text = zaq::Utf8ToCp1251(m_resultView->reportText().toStdString());
+    switch (WriteLogFile(*path, text)) {
+        case LogFileResult::OpenFailed:
+            ShowWarning("Couldn't open file");
+            return;
+        case LogFileResult::WriteFailed:
+            ShowWarning("Couldn't write file");
+            return;
+        case LogFileResult::Written:
+            ShowWarning("Done!");
+            return;
+    }
+}

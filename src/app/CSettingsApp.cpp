@@ -1,0 +1,21 @@
+#include "app/CSettingsApp.h"
+
+#include "app/CMainDialog.h"
+#include "app/QtPlatform.h"
+#include "db/OdbcDatabaseLink.h"
+
+CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
+}
+
+int CSettingsApp::run() {
+    QtPlatform platform;
+    zaq::InstallPlatform(&platform);
+    zaq::db::InstallOdbcDatabaseLink();
+    {
+        CMainDialog dialog;
+        dialog.exec();
+    }
+    zaq::InstallPlatform(nullptr);
+    return 0;
+}

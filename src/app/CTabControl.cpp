@@ -1,0 +1,228 @@
+#include "app/CTabControl.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTab>
+#include <QStyleOptionTabWidgetFrame>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 2;         // between the control's edge and the tabs
+constexpr int kSelectedRaise = 2;  // the selected tab stands out of its row
+
+}  // namespace
+
+CTabControl::CTabControl(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MouseNoMask);
+}
+
+int CTabControl::addTab(const QString& caption, QWidget* page) {
+    m_tabs.push_back(Tab{caption, page, 0, {}});
+    if (page) {
+        page->setParent(this);
+    }
+    if (m_current < 0) {
+        m_current = 0;
+    }
+    layoutTabs();
+    return count() - 1;
+}
+
+QWidget* CTabControl::page(int index) const {
+    return index >= 0 && index < count() ? m_tabs[static_cast<size_t>(index)].page : nullptr;
+}
+
+QString CTabControl::caption(int index) const {
+    return index >= 0 && index < count() ? m_tabs[static_cast<size_t>(index)].caption : QString();
+}
+
+void CTabControl::setCurrentIndex(int index) {
+    if (index < 0 || index >= count() || index == m_current) {
+        return;
+    }
+    emit currentAboutToChange(m_current);
+    m_current = index;
+    layoutTabs();
+    update();
+    emit currentChanged(m_current);
+}
+
+QRect CTabControl::tabRect(int index) const {
+    return index >= 0 && index < count() ? m_tabs[static_cast<size_t>(index)].rect : QRect();
+}
+
+QRect CTabControl::pageArea() const {
+    const int top = kMargin + kSelectedRaise + m_rowCount * tabHeight();
+    return QRect(0, top, width(), std::max(0, height() - top));
+}
+
+int CTabControl::tabHeight() const {
+    return fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+}
+
+int CTabControl::textSpace() const {
+    return style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
+}
+
+int CTabControl::tabWidth(const QString& caption) const {
+    // A caption wider than the control is cut to it.
+    const int widest = std::max(1, width() - 2 * kMargin);
+    // Rounded up: the eliding below measures the caption to the fraction of a pixel.
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
+    return std::min(widest, text + textSpace());
+}
+
+void CTabControl::layoutTabs() {
+    // Rows in tab order, each filled as far as the width allows.
+    const int right = width() - kMargin;
+    int row = 0;
+    int x = kMargin;
+    for (Tab& tab : m_tabs) {
+        const int w = tabWidth(tab.caption);
+        if (x > kMargin && x + w > right) {
+            ++row;
+            x = kMargin;
+        }
+        tab.row = row;
+        tab.rect = QRect(x, 0, w, tabHeight());
+        x += w;
+    }
+    m_rowCount = m_tabs.empty() ? 0 : row + 1;
+
+    // The selected tab's row moves next to the pages; the rows keep their cyclic order.
+    const int selectedRow = m_current >= 0 ? m_tabs[static_cast<size_t>(m_current)].row : 0;
+    const int bottom = kMargin + kSelectedRaise + (m_rowCount - 1) * tabHeight();
+    for (Tab& tab : m_tabs) {
+        const int fromBottom = (tab.row - selectedRow + m_rowCount) % std::max(1, m_rowCount);
+        tab.rect.moveTop(bottom - fromBottom * tabHeight());
+    }
+
+    const QRect area = pageArea();
+    for (const Tab& tab : m_tabs) {
+        if (tab.page) {
+            tab.page->setGeometry(area.adjusted(kMargin, kMargin, -kMargin, -kMargin));
+        }
+    }
+}
+
+int CTabControl::tabAt(const QPoint& point) const {
+    if (m_current >= 0 && m_tabs[static_cast<size_t>(m_current)]
+                              .rect.adjusted(-kSelectedRaise, -kSelectedRaise, kSelectedRaise, 0)
+                              .contains(point)) {
+        return m_current;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (m_tabs[static_cast<size_t>(i)].rect.contains(point)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CTabControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = pageArea();
+    frame.shape = QTabBar::RoundedNorth;
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+
+    // The selected tab last, so that it lies over its neighbours.
+    auto draw = [&](int i) {
+        const Tab& tab = m_tabs[static_cast<size_t>(i)];
+        const bool selected = i == m_current;
+        QStyleOptionTab option;
+        option.initFrom(this);
+        option.shape = QTabBar::RoundedNorth;
+        option.rect = selected
+                          ? tab.rect.adjusted(-kSelectedRaise, -kSelectedRaise, kSelectedRaise, 1)
+                          : tab.rect;
+        option.text =
+            fontMetrics().elidedText(tab.caption, Qt::ElideRight, tab.rect.width() - textSpace());
+        option.row = tab.row;
+        const bool first = i == 0 || m_tabs[static_cast<size_t>(i - 1)].row != tab.row;
+        const bool last = i == count() - 1 || m_tabs[static_cast<size_t>(i + 1)].row != tab.row;
+        option.position = first && last ? QStyleOptionTab::OnlyOneTab
+                          : first       ? QStyleOptionTab::Beginning
+                          : last        ? QStyleOptionTab::End
+                                        : QStyleOptionTab::Middle;
+        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (selected) {
+            option.state |= QStyle::State_Selected;
+            if (hasFocus()) {
+                option.state |= QStyle::State_HasFocus;
+            }
+        }
+        style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    };
+    for (int i = 0; i < count(); ++i) {
+        if (i != m_current) {
+            draw(i);
+        }
+    }
+    if (m_current >= 0) {
+        draw(m_current);
+    }
+}
+
+void CTabControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int index = tabAt(event->position().toPoint());
+    if (index >= 0) {
+        setCurrentIndex(index);
+    }
+}
+
+void CTabControl::keyPressEvent(QKeyEvent* event) {
+    // Arrows move the selection without wrapping, as on the original tab control.
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            setCurrentIndex(m_current - 1);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            setCurrentIndex(m_current + 1);
+            return;
+        case Qt::Key_Home:
+            setCurrentIndex(0);
+            return;
+        case Qt::Key_End:
+            setCurrentIndex(count() - 1);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void CTabControl::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CTabControl::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void CTabControl::resizeEvent(QResizeEvent*) {
+    layoutTabs();
+}
+
+void CTabControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        layoutTabs();
+    }
+    QWidget::changeEvent(event);
+}

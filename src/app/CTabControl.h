@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+// A tab control whose tabs run in several rows, as wide as their captions; the row of the
+// selected tab sits next to the pages, the others above it. Each tab carries its page, a
+// child of the control placed below the rows. The control only reports selection changes;
+// its owner hides and shows the pages.
+class CTabControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CTabControl(QWidget* parent = nullptr);
+
+    // The page becomes a child of the control and is placed in the page area.
+    int addTab(const QString& caption, QWidget* page);
+
+    int count() const { return static_cast<int>(m_tabs.size()); }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    QWidget* page(int index) const;
+    QString caption(int index) const;
+
+    int rowCount() const { return m_rowCount; }
+    // In the control's coordinates.
+    QRect tabRect(int index) const;
+    QRect pageArea() const;
+
+signals:
+    void currentAboutToChange(int index);
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Tab {
+        QString caption;
+        QWidget* page = nullptr;
+        int row = 0;
+        QRect rect;
+    };
+
+    void layoutTabs();
+    int tabAt(const QPoint& point) const;
+    int tabWidth(const QString& caption) const;
+    int tabHeight() const;
+    int textSpace() const;
+
+    std::vector<Tab> m_tabs;
+    int m_current = -1;
+    int m_rowCount = 0;
+};

@@ -1,0 +1,158 @@
+#include "app/QtPlatform.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include "app/CFolderChooserDialog.h"
+#include "app/CResultView.h"
+#include "app/MainWindowReferences.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* Owner(zaq::MessageOwner owner) {
+    switch (owner) {
+        case zaq::MessageOwner::MainWindow:
+            return PublishedMainWindow();
+        case zaq::MessageOwner::ActiveWindow:
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                return modal;
+            }
+            return QApplication::activeWindow() ? QApplication::activeWindow()
+                                                : PublishedMainWindow();
+        case zaq::MessageOwner::None:
+            break;
+    }
+    return nullptr;
+}
+
+QMessageBox::Icon BoxIcon(zaq::MessageIcon icon) {
+    switch (icon) {
+        case zaq::MessageIcon::Information:
+            return QMessageBox::Information;
+        case zaq::MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case zaq::MessageIcon::Error:
+            return QMessageBox::Critical;
+        case zaq::MessageIcon::Question:
+            return QMessageBox::Question;
+        case zaq::MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(zaq::MessageButtons buttons) {
+    switch (buttons) {
+        case zaq::MessageButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case zaq::MessageButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case zaq::MessageButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case zaq::MessageButtons::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+zaq::MessageAnswer Answer(int button, zaq::MessageButtons buttons) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return zaq::MessageAnswer::Ok;
+        case QMessageBox::Yes:
+            return zaq::MessageAnswer::Yes;
+        case QMessageBox::No:
+            return zaq::MessageAnswer::No;
+        case QMessageBox::Cancel:
+            return zaq::MessageAnswer::Cancel;
+        default:
+            break;
+    }
+    // Closed without a button: what Esc means for the set.
+    switch (buttons) {
+        case zaq::MessageButtons::Ok:
+            return zaq::MessageAnswer::Ok;
+        case zaq::MessageButtons::YesNo:
+            return zaq::MessageAnswer::No;
+        case zaq::MessageButtons::OkCancel:
+        case zaq::MessageButtons::YesNoCancel:
+            break;
+    }
+    return zaq::MessageAnswer::Cancel;
+}
+
+std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
+                                         QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
+    // Qt's own dialog behaves the same on every desktop and under the tests.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    if (mode == QFileDialog::AcceptSave && !request.confirmOverwrite) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    QStringList filters;
+    for (const std::string& filter : request.filters) {
+        filters << FromUtf8(filter);
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+    }
+    if (!request.defaultExtension.empty()) {
+        dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
+    }
+    if (!request.initialPath.empty()) {
+        dialog.selectFile(FromUtf8(request.initialPath));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+zaq::MessageAnswer QtPlatform::ShowMessage(const zaq::MessageBoxRequest& request) {
+    QString text = FromUtf8(request.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(BoxIcon(request.icon), FromUtf8(request.caption), text,
+                    BoxButtons(request.buttons), Owner(request.owner));
+    box.setTextFormat(Qt::PlainText);
+    return Answer(box.exec(), request.buttons);
+}
+
+void QtPlatform::AppendReport(std::string_view text) {
+    if (CResultView* view = PublishedResultView()) {
+        view->appendLog(FromUtf8(text));
+    }
+}
+
+std::optional<std::string> QtPlatform::ChooseFolder(std::string_view title,
+                                                    std::string_view initialPath) {
+    // The browser has no owner window, as before.
+    CFolderChooserDialog dialog(FromUtf8(title), FromUtf8(initialPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedPath().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedPath().toStdString();
+}
+
+std::optional<std::string> QtPlatform::ChooseOpenFile(const zaq::FileDialogRequest& request) {
+    return RunFileDialog(request, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::string> QtPlatform::ChooseSaveFile(const zaq::FileDialogRequest& request) {
+    return RunFileDialog(request, QFileDialog::AcceptSave);
+}
+
+bool QtPlatform::OpenOdbcAdministrator() {
+    return false;
+}

@@ -1,0 +1,157 @@
+#include "db/ProcessConnection.h"
+
+#include <cstdio>
+#include <string>
+
+#include "db/DriverText.h"
+#include "db/OdbcHandle.h"
+#include "platform/Encoding.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
+
+namespace zaq::db {
+namespace {
+
+constexpr char kConnectedCaption[] = "Подключение к источнику данных!";
+constexpr char kFailedCaption[] = "Ошибка при подключении к базе данных";
+constexpr char kFailedText[] = "При попытке подключения к базе данных произошла ошибка:\r\n";
+constexpr std::size_t kDiagnosticBufferSize = 1024;
+constexpr std::size_t kTableNameBufferSize = 64;
+
+struct ProcessHandles {
+    EnvironmentHandle environment;
+    ConnectionHandle connection;
+
+    ~ProcessHandles() { Release(); }
+
+    void Release() {
+        if (connection) {
+            SQLDisconnect(connection.get());
+        }
+        connection.reset();
+        environment.reset();
+    }
+};
+
+ProcessHandles& Handles() {
+    static ProcessHandles handles;
+    return handles;
+}
+
+// Drivers do not repeat the password in their messages, but nothing stops one from doing so.
+// A very short password would match ordinary words of the message and mangle it.
+constexpr std::size_t kShortestMaskedPassword = 4;
+
+void MaskPassword(std::string& text, const std::string& password) {
+    if (password.size() < kShortestMaskedPassword) {
+        return;
+    }
+    for (std::size_t pos = text.find(password); pos != std::string::npos;
+         pos = text.find(password, pos + 3)) {
+        text.replace(pos, password.size(), "***");
+    }
+}
+
+void ShowConnectionError(SQLHDBC connection, const std::string& passwordUtf8,
+                         const std::string& passwordCp1251) {
+    std::string raw = FirstDiagnosticMessage(SQL_HANDLE_DBC, connection);
+    MaskPassword(raw, passwordCp1251);
+    std::string message = DriverTextToUtf8(raw, kDiagnosticBufferSize);
+    MaskPassword(message, passwordUtf8);
+    ShowMessage(kFailedText + message, kFailedCaption, MessageIcon::Error, MessageButtons::Ok,
+                MessageOwner::None);
+}
+
+void ShowConnectionReport(SQLHDBC connection, const std::string& dataSource,
+                          const std::string& user) {
+    std::string text = "Успешное подключение к DSN: " + dataSource + "\t\r\n" +
+                       "Пользователь: " + user + "\r\n\r\n";
+
+    StatementHandle statement;
+    if (statement.allocate(connection) == SQL_ERROR) {
+        return;
+    }
+    SQLCHAR tableType[] = "'TABLE'";
+    SQLRETURN rc =
+        SQLTables(statement.get(), nullptr, 0, nullptr, 0, nullptr, 0, tableType, SQL_NTS);
+    if (rc != SQL_ERROR) {
+        SQLCHAR name[kTableNameBufferSize] = {};
+        SQLLEN indicator = 0;
+        SQLBindCol(statement.get(), 3, SQL_C_CHAR, name, sizeof name, &indicator);
+        std::string tables;
+        int count = 0;
+        for (;;) {
+            name[0] = '\0';
+            rc = SQLFetch(statement.get());
+            if (!Succeeded(rc)) {
+                break;
+            }
+            std::string_view fetched =
+                indicator == SQL_NULL_DATA ? "" : reinterpret_cast<const char*>(name);
+            tables += "\t" + DriverTextToUtf8(fetched, sizeof name) + "\r\n";
+            ++count;
+        }
+        char countLine[64];
+        std::snprintf(countLine, sizeof countLine, "Количество таблиц: %d\r\n", count);
+        text += countLine;
+        text += tables;
+    }
+    SQLCloseCursor(statement.get());
+    statement.reset();
+
+    ShowMessage(std::move(text), kConnectedCaption, MessageIcon::Information, MessageButtons::Ok,
+                MessageOwner::None);
+}
+
+}  // namespace
+
+bool Connect(bool report, bool zaqDatabase) {
+    const Settings& settings = GlobalSettings();
+    std::string dataSource =
+        Cp1251ToUtf8(zaqDatabase ? settings.dataSource.view() : settings.cssDataSource.view());
+    std::string user = Cp1251ToUtf8(zaqDatabase ? settings.user.view() : settings.cssUser.view());
+    std::string passwordCp1251 = zaqDatabase ? settings.password.str() : settings.cssPassword.str();
+    std::string password = Cp1251ToUtf8(passwordCp1251);
+
+    ProcessHandles& handles = Handles();
+    // Repeated tests must not pile up connections: only the newest one is ever used.
+    handles.Release();
+    if (handles.environment.allocate(SQL_NULL_HANDLE) == SQL_ERROR) {
+        return false;
+    }
+    SQLSetEnvAttr(handles.environment.get(), SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+    if (handles.connection.allocate(handles.environment.get()) == SQL_ERROR) {
+        return false;
+    }
+
+    SQLRETURN rc =
+        SQLConnect(handles.connection.get(), reinterpret_cast<SQLCHAR*>(dataSource.data()), SQL_NTS,
+                   reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
+                   reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS);
+    if (rc == SQL_ERROR) {
+        ShowConnectionError(handles.connection.get(), password, passwordCp1251);
+        return false;
+    }
+    if (report) {
+        ShowConnectionReport(handles.connection.get(), dataSource, user);
+    }
+    return true;
+}
+
+void Disconnect() {
+    ProcessHandles& handles = Handles();
+    if (handles.connection) {
+        SQLDisconnect(handles.connection.get());
+    }
+}
+
+SQLHDBC ProcessConnectionHandle() {
+    return Handles().connection.get();
+}
+
+SQLHENV ProcessEnvironmentHandle() {
+    return Handles().environment.get();
+}
+
+}  // namespace zaq::db

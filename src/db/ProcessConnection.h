@@ -1,0 +1,22 @@
+#pragma once
+
+#include <sql.h>
+
+namespace zaq::db {
+
+// The one connection of the process, opened from the connection settings of the ZAQ database
+// (zaqDatabase true) or of the CSS database. Releases the previous connection first. A
+// failed attempt shows the driver's first diagnostic in an error box whatever report says; a
+// successful one with report shows the data source, the user and every table. The password
+// goes to SQLConnect only. True when the connection is open.
+bool Connect(bool report, bool zaqDatabase);
+
+// Disconnects the process-wide connection if one was ever allocated; keeps the handles.
+void Disconnect();
+
+// The handles of the most recent Connect; SQL_NULL_HANDLE before the first one. Statements of
+// the structure check are allocated on this connection.
+SQLHDBC ProcessConnectionHandle();
+SQLHENV ProcessEnvironmentHandle();
+
+}  // namespace zaq::db

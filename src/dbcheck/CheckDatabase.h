@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dbcheck/CheckRun.h"
+#include "dbcheck/DatabaseType.h"
+
+namespace zaq::dbcheck {
+
+struct CheckOptions {
+    // Read every catalogue, change nothing: the statements go to the report after "-- ".
+    bool dryRun = false;
+};
+
+// The whole structure check, written to the report through AppendLog. It first connects to
+// the ZAQ database from the ZAQ settings (an error box when that fails, and the run goes on
+// finding no connection) and disconnects at its end. Emptying and showing the result pane is
+// the caller's part.
+CheckSummary CheckDatabase(const CheckOptions& options = {});
+
+// The DBMS behind the process-wide connection; Undefined when it cannot be asked.
+DatabaseType GetDatabaseType();
+
+}  // namespace zaq::dbcheck

@@ -1,0 +1,72 @@
+#include "dbcheck/CheckRun.h"
+
+#include <sqlext.h>
+
+#include "db/DriverText.h"
+#include "db/OdbcHandle.h"
+#include "db/ProcessConnection.h"
+#include "dbcheck/AppendLog.h"
+#include "dbcheck/Identifier.h"
+#include "platform/Platform.h"
+#include "platform/ProcessInfo.h"
+
+namespace zaq::dbcheck {
+namespace {
+
+constexpr std::size_t kMessageBufferSize = 1024;
+
+}  // namespace
+
+void ShowStatementError(SQLHSTMT statement) {
+    std::string message = db::DriverTextToUtf8(
+        db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement), kMessageBufferSize);
+    ShowMessage(std::move(message), ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
+                MessageOwner::MainWindow);
+}
+
+SQLHDBC CheckRun::Connection() const {
+    return db::ProcessConnectionHandle();
+}
+
+bool CheckRun::Allocate(db::StatementHandle& statement) const {
+    if (!db::Succeeded(statement.allocate(Connection()))) {
+        statement.reset();
+        return false;
+    }
+    return true;
+}
+
+void CheckRun::ReadIdentifierQuote() {
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    SQLRETURN rc =
+        SQLGetInfo(Connection(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
+    m_quote = db::Succeeded(rc) ? reinterpret_cast<const char*>(quote) : "\"";
+}
+
+std::string CheckRun::Quote(std::string_view name) const {
+    return QuoteIdentifier(name, m_quote);
+}
+
+CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) {
+    if (m_dryRun) {
+        ++m_summary.statements;
+        AppendLog("-- " + db::DriverTextToUtf8(sql) + "\r\n");
+        return Outcome::Listed;
+    }
+    std::string text = sql;
+    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    if (db::Succeeded(rc)) {
+        ++m_summary.statements;
+        return Outcome::Executed;
+    }
+    Refused(statement);
+    return Outcome::Refused;
+}
+
+void CheckRun::Refused(SQLHSTMT statement) {
+    ++m_summary.refused;
+    ShowStatementError(statement);
+}
+
+}  // namespace zaq::dbcheck

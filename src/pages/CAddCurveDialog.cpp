@@ -1,0 +1,74 @@
+#include "pages/CAddCurveDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "pages/CSettingsPage.h"
+#include "pages/DialogFields.h"
+#include "pages/ListEditing.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr const char* kTitle = "Добавление годографа";
+
+}  // namespace
+
+CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_directory = new QLineEdit(this);
+    m_directory->setObjectName(QStringLiteral("directory"));
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(QStringLiteral("directoryBrowse"));
+    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("ok"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Символическое имя годографа"), this), 0, 0, 1, 2);
+    grid->addWidget(m_name, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу"), this), 2, 0, 1, 2);
+    grid->addWidget(m_directory, 3, 0);
+    grid->addWidget(m_browse, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+
+    m_directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
+
+    connect(m_browse, &QPushButton::clicked, this, [this] { ChooseFolderInto(m_directory); });
+    connect(m_ok, &QPushButton::clicked, this, &CAddCurveDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CAddCurveDialog::reject);
+}
+
+void CAddCurveDialog::accept() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    if (!FitsField(m_name->text(), decltype(zaq::TravelTimeCurve::name)::kCapacity,
+                   "Символическое имя годографа", kTitle)) {
+        m_name->setFocus();
+        return;
+    }
+    if (!FitsField(m_directory->text(), decltype(zaq::TravelTimeCurve::directory)::kCapacity,
+                   "Путь к каталогу", kTitle)) {
+        m_directory->setFocus();
+        return;
+    }
+    // The page refuses "Добавить" on a full list before this opens.
+    if (!zaq::AppendCurve(settings, ToCp1251(m_name->text()), ToCp1251(m_directory->text()))) {
+        reject();
+        return;
+    }
+    QDialog::accept();
+}

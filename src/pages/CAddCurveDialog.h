@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// "Добавление годографа": the name and directory of a new curve. On OK it appends the curve
+// to the list in Settings; a name or path too long for its field is refused, not cut.
+//
+// Controls by object name: edits "name" (1046) and "directory" (1048) with
+// "directoryBrowse" (1032); "ok" (1), "cancel" (2).
+class CAddCurveDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CAddCurveDialog(QWidget* parent = nullptr);
+
+    void accept() override;
+
+private:
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_directory = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

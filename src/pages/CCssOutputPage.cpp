@@ -1,0 +1,82 @@
+#include "pages/CCssOutputPage.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "pages/DialogFields.h"
+#include "settings/Settings.h"
+
+namespace {
+
+struct Format {
+    const char* objectName;
+    const char* caption;
+};
+
+// In the order of the values 0, 1, 2 that the file holds.
+constexpr Format kFormatButtons[] = {
+    {"formatI4", "i4 - целое число. 4 байта. Порядок байт Intel"},
+    {"formatF4", "f4 - число с плавающей точкой. 4 байта. Порядок байт Intel"},
+    {"formatS4", "s4 - целое число. 4 байта. Порядок байт Sparc"},
+};
+
+}  // namespace
+
+CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    auto* column = new QVBoxLayout(frame);
+
+    auto* formatBox = new QGroupBox(QStringLiteral("Формат данных"), frame);
+    auto* formatColumn = new QVBoxLayout(formatBox);
+    m_formatGroup = new QButtonGroup(this);
+    for (std::size_t i = 0; i < kFormats; ++i) {
+        auto* button = new QRadioButton(QString::fromUtf8(kFormatButtons[i].caption), formatBox);
+        button->setObjectName(QString::fromLatin1(kFormatButtons[i].objectName));
+        m_formats[i] = button;
+        m_formatGroup->addButton(button, static_cast<int>(i));
+        formatColumn->addWidget(button);
+    }
+    column->addWidget(formatBox);
+
+    auto* label =
+        new QLabel(QStringLiteral("Каталог для сохранения данных в формате CSS 3.0"), frame);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    auto* directoryRow = new QHBoxLayout;
+    m_directory = new QLineEdit(frame);
+    m_directory->setObjectName(QStringLiteral("outputDirectory"));
+    m_browse = new QPushButton(QStringLiteral("..."), frame);
+    m_browse->setObjectName(QStringLiteral("outputDirectoryBrowse"));
+    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    directoryRow->addWidget(m_directory);
+    directoryRow->addWidget(m_browse);
+    column->addLayout(directoryRow);
+
+    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
+    m_save->setObjectName(QStringLiteral("save"));
+    column->addWidget(m_save);
+    column->addStretch();
+
+    bindEdit(m_directory, zaq::GlobalSettings().outputDirectory);
+    connect(m_formatGroup, &QButtonGroup::idClicked, this,
+            [](int id) { zaq::GlobalSettings().outputFormat = static_cast<std::int16_t>(id); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { chooseFolderFor(m_directory); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CCssOutputPage::initialise() {
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    const int format = settings.outputFormat;
+    if (format >= 0 && format < static_cast<int>(kFormats)) {
+        m_formats[static_cast<std::size_t>(format)]->setChecked(true);
+    }
+    m_directory->setText(FromCp1251(settings.outputDirectory.view()));
+}

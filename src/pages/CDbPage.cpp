@@ -1,0 +1,206 @@
+#include "pages/CDbPage.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/CSettingsStore.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Names in the list are cp1251, as every text the settings hold.
+QString ItemText(const zaq::DataSourceEntry& entry) {
+    return FromCp1251(entry.name) +
+           (entry.kind == zaq::kSystemDataSource ? " (System DSN)" : " (User DSN)");
+}
+
+}  // namespace
+
+CDbPage::CDbPage(QWidget* parent) : CDbPage(Database::Zaq, parent) {}
+
+CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_database(database) {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    m_administrator = new QPushButton("Вызов ODBC Data Source Administrator", frame);
+    m_administrator->setObjectName("odbcAdministrator");
+    auto* dataSourceLabel = new QLabel("Название источника данных", frame);
+    m_dataSource = new QComboBox(frame);
+    m_dataSource->setObjectName("dataSource");
+    m_dataSource->setEditable(false);
+    m_dataSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* userLabel = new QLabel("Имя пользователя", frame);
+    m_user = new QLineEdit(frame);
+    m_user->setObjectName("user");
+    auto* passwordLabel = new QLabel("Пароль пользователя", frame);
+    m_password = new QLineEdit(frame);
+    m_password->setObjectName("password");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_save = new QPushButton("Сохранить", frame);
+    m_save->setObjectName("save");
+    m_test = new QPushButton("Тест", frame);
+    m_test->setObjectName("test");
+
+    dataSourceLabel->setBuddy(m_dataSource);
+    userLabel->setBuddy(m_user);
+    passwordLabel->setBuddy(m_password);
+
+    auto* column = new QVBoxLayout(frame);
+    column->addWidget(m_administrator);
+    column->addSpacing(6);
+    column->addWidget(dataSourceLabel);
+    column->addWidget(m_dataSource);
+    column->addWidget(userLabel);
+    column->addWidget(m_user);
+    column->addWidget(passwordLabel);
+    column->addWidget(m_password);
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_test);
+    column->addLayout(buttons);
+
+    setTabOrder(m_administrator, m_dataSource);
+    setTabOrder(m_dataSource, m_user);
+    setTabOrder(m_user, m_password);
+    setTabOrder(m_password, m_save);
+    setTabOrder(m_save, m_test);
+
+    bindEdit(m_user, userField());
+    bindEdit(m_password, passwordField());
+    connect(m_dataSource, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_changingList) {
+            applySelectionRule(true);
+        }
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_test, &QPushButton::clicked, this, [this] { onTest(); });
+    connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });
+}
+
+zaq::FixedText<64>& CDbPage::dataSourceField() const {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    return isCss() ? settings.cssDataSource : settings.dataSource;
+}
+
+zaq::FixedText<64>& CDbPage::userField() const {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    return isCss() ? settings.cssUser : settings.user;
+}
+
+zaq::FixedText<64>& CDbPage::passwordField() const {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    return isCss() ? settings.cssPassword : settings.password;
+}
+
+void CDbPage::initialise() {
+    zaq::CSettingsStore store;
+    // Loading ends with the connection report; its outcome is the operator's to see.
+    store.Load();
+    showSettings(store);
+    lockInRestrictedMode();
+}
+
+void CDbPage::showSettings(zaq::CSettingsStore& store) {
+    if (isCss()) {
+        // One blank: no CSS database. Gone once the administrator refills the list.
+        m_changingList = true;
+        m_dataSource->addItem(" ");
+        m_changingList = false;
+    }
+    store.EnumerateDataSources();
+    fillList(store);
+    findStoredDataSource();
+    m_user->setText(FromCp1251(userField().view()));
+    m_password->setText(FromCp1251(passwordField().view()));
+}
+
+void CDbPage::lockInRestrictedMode() {
+    if (zaq::GlobalSettings().restrictedMode) {
+        m_administrator->setEnabled(false);
+        m_save->setEnabled(false);
+        m_dataSource->setEnabled(false);
+    }
+}
+
+void CDbPage::fillList(const zaq::CSettingsStore& store) {
+    m_changingList = true;
+    for (const zaq::DataSourceEntry& entry : store.DataSources()) {
+        if (entry.name.empty()) {
+            break;
+        }
+        m_dataSource->addItem(ItemText(entry));
+    }
+    m_changingList = false;
+}
+
+void CDbPage::select(int index) {
+    m_changingList = true;
+    m_dataSource->setCurrentIndex(index);
+    m_changingList = false;
+}
+
+void CDbPage::findStoredDataSource() {
+    // The blank keeps a stored "AB" off the item of "ABC". The search starts behind the first
+    // item and comes back to it last.
+    const QString search = FromCp1251(dataSourceField().view()) + ' ';
+    const int count = m_dataSource->count();
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        if (m_dataSource->itemText(index).startsWith(search, Qt::CaseInsensitive)) {
+            select(index);
+            return;
+        }
+    }
+    select(count > 0 ? 0 : -1);
+}
+
+void CDbPage::applySelectionRule(bool onSelectionChange) {
+    QString text = m_dataSource->currentIndex() >= 0 ? m_dataSource->currentText() : QString();
+    qsizetype cut = text.indexOf(" (System");
+    if (cut < 0) {
+        cut = text.indexOf(" (User");
+    }
+    if (cut >= 0) {
+        text.truncate(cut);
+    } else if (isCss() && onSelectionChange) {
+        text.clear();
+    }
+    // A name beyond the field's 63 bytes is cut like any text.
+    dataSourceField().assign(ToCp1251(text));
+}
+
+void CDbPage::copyPage() {
+    applySelectionRule(false);
+    userField().assign(ToCp1251(m_user->text()));
+    passwordField().assign(ToCp1251(m_password->text()));
+}
+
+void CDbPage::prepareSave() {
+    copyPage();
+}
+
+void CDbPage::onTest() {
+    copyPage();
+    zaq::CSettingsStore store;
+    store.Connect(true, !isCss());
+}
+
+void CDbPage::onAdministrator() {
+    zaq::CSettingsStore store;
+    store.OpenOdbcAdministrator();
+    store.EnumerateDataSources();
+    // The stored name stays until the operator takes a selection.
+    m_changingList = true;
+    m_dataSource->clear();
+    m_changingList = false;
+    fillList(store);
+    select(m_dataSource->count() > 0 ? 0 : -1);
+}

@@ -1,0 +1,98 @@
+#include "pages/CDirectoriesPage.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/Settings.h"
+
+namespace {
+
+struct Directory {
+    const char* label;
+    const char* name;
+    zaq::FixedText<256> zaq::Settings::*field;
+};
+
+// In the order of the page and of its initialisation. The first two are ZAQ's own and are
+// locked in restricted mode.
+constexpr Directory kRows[] = {
+    {"ZAQ", "zaqDirectory", &zaq::Settings::zaqDirectory},
+    {"Каталог с данными", "dataDirectory", &zaq::Settings::dataDirectory},
+    {"TEB", "tebDirectory", &zaq::Settings::tebDirectory},
+    {"Каталог для записи результатов обработки", "resultsDirectory",
+     &zaq::Settings::resultsDirectory},
+    {"Базовый каталог для загрузки данных в формате CSS 3.0", "cssLoadDirectory",
+     &zaq::Settings::cssLoadDirectory},
+    {"Базовый каталог для загрузки данных в формате IMS REB", "imsRebLoadDirectory",
+     &zaq::Settings::imsRebLoadDirectory},
+};
+constexpr std::size_t kLockedInRestrictedMode = 2;
+
+}  // namespace
+
+CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
+    static_assert(std::size(kRows) == kDirectories);
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    auto* grid = new QGridLayout(frame);
+    // The "..." buttons are 19 x 16 dialog units.
+    const QFontMetrics metrics(font());
+    const QSize browseSize((19 * metrics.averageCharWidth() + 2) / 4,
+                           (16 * metrics.height() + 4) / 8);
+    QWidget* previous = nullptr;
+    for (std::size_t i = 0; i < kDirectories; ++i) {
+        const Directory& directory = kRows[i];
+        auto* label = new QLabel(directory.label, frame);
+        label->setWordWrap(true);
+        auto* edit = new QLineEdit(frame);
+        edit->setObjectName(directory.name);
+        auto* browse = new QPushButton("...", frame);
+        browse->setObjectName(QString(directory.name) + "Browse");
+        browse->setFixedSize(browseSize);
+        label->setBuddy(edit);
+
+        const int row = static_cast<int>(2 * i);
+        grid->addWidget(label, row, 0, 1, 2);
+        grid->addWidget(edit, row + 1, 0);
+        grid->addWidget(browse, row + 1, 1);
+
+        if (previous) {
+            setTabOrder(previous, edit);
+        }
+        setTabOrder(edit, browse);
+        previous = browse;
+
+        m_edits[i] = edit;
+        m_browse[i] = browse;
+        bindEdit(edit, zaq::GlobalSettings().*directory.field);
+        connect(browse, &QPushButton::clicked, this, [this, edit] { chooseFolderFor(edit); });
+    }
+    m_save = new QPushButton("Сохранить", frame);
+    m_save->setObjectName("save");
+    const int last = static_cast<int>(2 * kDirectories);
+    grid->setRowStretch(last, 1);
+    grid->addWidget(m_save, last + 1, 0, 1, 2, Qt::AlignLeft);
+    setTabOrder(previous, m_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CDirectoriesPage::initialise() {
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    for (std::size_t i = 0; i < kDirectories; ++i) {
+        m_edits[i]->setText(FromCp1251((settings.*kRows[i].field).view()));
+    }
+    if (settings.restrictedMode) {
+        for (std::size_t i = 0; i < kLockedInRestrictedMode; ++i) {
+            m_edits[i]->setEnabled(false);
+            m_browse[i]->setEnabled(false);
+        }
+    }
+}

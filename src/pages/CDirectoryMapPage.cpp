@@ -1,0 +1,156 @@
+#include "pages/CDirectoryMapPage.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+
+#include "pages/CEditMappingDialog.h"
+#include "pages/DialogFields.h"
+#include "pages/ListEditing.h"
+#include "platform/Platform.h"
+#include "platform/ProcessInfo.h"
+#include "settings/Settings.h"
+
+namespace {
+
+void Inform(const std::string& text) {
+    zaq::ShowMessage(text, zaq::ProgramName(), zaq::MessageIcon::Information,
+                     zaq::MessageButtons::Ok, zaq::MessageOwner::MainWindow);
+}
+
+}  // namespace
+
+std::pair<int, int> MappingColumnWidths(int clientWidth) {
+    return {clientWidth / 3, (2 * clientWidth) / 3};
+}
+
+CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
+    resize(DialogUnits(this, 181, 189));
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    auto* column = new QVBoxLayout(frame);
+
+    m_list = new QTableWidget(0, 2, frame);
+    m_list->setObjectName(QStringLiteral("mappings"));
+    m_list->setShowGrid(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setWordWrap(false);
+    m_list->setSortingEnabled(false);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSectionsMovable(true);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->setHorizontalHeaderLabels(
+        {QStringLiteral("Имя каталога в базе данных"), QStringLiteral("Локальный каталог")});
+    column->addWidget(m_list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_add = new QPushButton(QStringLiteral("Добавить"), frame);
+    m_add->setObjectName(QStringLiteral("add"));
+    m_change = new QPushButton(QStringLiteral("Изменить"), frame);
+    m_change->setObjectName(QStringLiteral("change"));
+    m_remove = new QPushButton(QStringLiteral("Удалить"), frame);
+    m_remove->setObjectName(QStringLiteral("remove"));
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_change);
+    buttons->addWidget(m_remove);
+    column->addLayout(buttons);
+    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
+    m_save->setObjectName(QStringLiteral("save"));
+    column->addWidget(m_save, 0, Qt::AlignLeft);
+
+    connect(m_add, &QPushButton::clicked, this, &CDirectoryMapPage::onAdd);
+    connect(m_change, &QPushButton::clicked, this, &CDirectoryMapPage::onChange);
+    connect(m_remove, &QPushButton::clicked, this, &CDirectoryMapPage::onRemove);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CDirectoryMapPage::initialise() {
+    // The widths follow the list's client area as the page lays it out now. A hidden page
+    // lays out its frame only when shown, so both layouts are settled here.
+    layout()->activate();
+    m_list->parentWidget()->layout()->activate();
+    const auto [nameWidth, localWidth] = MappingColumnWidths(m_list->contentsRect().width());
+    m_list->setColumnWidth(0, nameWidth);
+    m_list->setColumnWidth(1, localWidth);
+    fillList();
+}
+
+void CDirectoryMapPage::fillList() {
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    const std::size_t count = zaq::MappingCount(settings);
+    m_list->clearSelection();
+    m_list->setRowCount(0);
+    m_list->setRowCount(static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const zaq::DirectoryMapping& mapping = settings.mappings[i];
+        const int row = static_cast<int>(i);
+        m_list->setItem(row, 0, new QTableWidgetItem(FromCp1251(mapping.databaseDirectory.view())));
+        m_list->setItem(row, 1, new QTableWidgetItem(FromCp1251(mapping.localDirectory.view())));
+    }
+    m_list->selectionModel()->clearCurrentIndex();
+}
+
+int CDirectoryMapPage::firstSelectedRow() const {
+    int first = -1;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+        if (first < 0 || index.row() < first) {
+            first = index.row();
+        }
+    }
+    return first;
+}
+
+void CDirectoryMapPage::onAdd() {
+    if (zaq::MappingCount(zaq::GlobalSettings()) >= zaq::kListCapacity) {
+        zaq::ShowMessage("В списке уже " + std::to_string(zaq::kListCapacity) +
+                             " отображений каталогов, больше ZAQ не вмещает. Удалите ненужное "
+                             "отображение, чтобы добавить новое.",
+                         zaq::ProgramName(), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                         zaq::MessageOwner::MainWindow);
+        return;
+    }
+    CEditMappingDialog dialog(CEditMappingDialog::Mode::Add, -1, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        fillList();
+    }
+}
+
+void CDirectoryMapPage::onChange() {
+    const int row = firstSelectedRow();
+    if (row < 0) {
+        Inform("Отображение не выбрано: изменять нечего.");
+        return;
+    }
+    CEditMappingDialog dialog(CEditMappingDialog::Mode::Change, row, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        fillList();
+    }
+}
+
+void CDirectoryMapPage::onRemove() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    const int row = firstSelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= zaq::MappingCount(settings)) {
+        Inform("Отображение не выбрано: удалять нечего.");
+        return;
+    }
+    if (zaq::ShowMessage("Вы действительно хотите\r\nудалить отображение?", zaq::ProgramName(),
+                         zaq::MessageIcon::Question, zaq::MessageButtons::YesNo,
+                         zaq::MessageOwner::MainWindow) != zaq::MessageAnswer::Yes) {
+        return;
+    }
+    zaq::DeleteMapping(settings, static_cast<std::size_t>(row));
+    m_list->removeRow(row);
+    Inform("Отображение удалено");
+}

@@ -1,0 +1,98 @@
+#include "pages/CEditMappingDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "pages/CSettingsPage.h"
+#include "pages/DialogFields.h"
+#include "pages/ListEditing.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr const char* kTitle = "Редактирование отображения каталогов";
+
+}  // namespace
+
+CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_row(row) {
+    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    // Created in the tab order of the dialog.
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("ok"));
+    m_ok->setDefault(true);
+    auto* nameLabel = new QLabel(QStringLiteral("Имя каталога в базе данных"), this);
+    m_databaseDirectory = new QLineEdit(this);
+    m_databaseDirectory->setObjectName(QStringLiteral("databaseDirectory"));
+    auto* localLabel = new QLabel(QStringLiteral("Локальный каталог"), this);
+    m_localDirectory = new QLineEdit(this);
+    m_localDirectory->setObjectName(QStringLiteral("localDirectory"));
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(QStringLiteral("localDirectoryBrowse"));
+    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(nameLabel, 0, 0, 1, 2);
+    grid->addWidget(m_databaseDirectory, 1, 0, 1, 2);
+    grid->addWidget(localLabel, 2, 0, 1, 2);
+    grid->addWidget(m_localDirectory, 3, 0);
+    grid->addWidget(m_browse, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    if (m_mode == Mode::Change && m_row >= 0 &&
+        static_cast<std::size_t>(m_row) < zaq::MappingCount(settings)) {
+        const zaq::DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
+        m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
+        m_localDirectory->setText(FromCp1251(mapping.localDirectory.view()));
+    }
+    m_databaseDirectory->setEnabled(m_mode == Mode::Add);
+    (m_mode == Mode::Add ? m_databaseDirectory : m_localDirectory)->setFocus();
+
+    connect(m_ok, &QPushButton::clicked, this, &CEditMappingDialog::accept);
+    connect(m_browse, &QPushButton::clicked, this, [this] { ChooseFolderInto(m_localDirectory); });
+    connect(m_cancel, &QPushButton::clicked, this, &CEditMappingDialog::reject);
+}
+
+void CEditMappingDialog::accept() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    if (m_mode == Mode::Add &&
+        !FitsField(m_databaseDirectory->text(),
+                   decltype(zaq::DirectoryMapping::databaseDirectory)::kCapacity,
+                   "Имя каталога в базе данных", kTitle)) {
+        m_databaseDirectory->setFocus();
+        return;
+    }
+    if (!FitsField(m_localDirectory->text(),
+                   decltype(zaq::DirectoryMapping::localDirectory)::kCapacity, "Локальный каталог",
+                   kTitle)) {
+        m_localDirectory->setFocus();
+        return;
+    }
+    const std::string local = ToCp1251(m_localDirectory->text());
+    if (m_mode == Mode::Add) {
+        // The page refuses "Добавить" on a full list before this opens.
+        if (!zaq::AppendMapping(settings, ToCp1251(m_databaseDirectory->text()), local)) {
+            reject();
+            return;
+        }
+    } else {
+        if (m_row < 0 || static_cast<std::size_t>(m_row) >= zaq::MappingCount(settings)) {
+            reject();
+            return;
+        }
+        settings.mappings[static_cast<std::size_t>(m_row)].localDirectory = local;
+    }
+    QDialog::accept();
+}

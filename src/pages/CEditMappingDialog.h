@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// "Редактирование отображения каталогов": adds a mapping, or changes the local directory of
+// the mapping in a given row. It writes into Settings only on OK; a name or directory too long
+// for its field is refused, not cut.
+//
+// Controls by object name: edits "databaseDirectory" (1046) and "localDirectory" (1048) with
+// "localDirectoryBrowse" (1032); "ok" (1), "cancel" (2).
+class CEditMappingDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Mode { Add, Change };
+
+    // row counts from 0 and matters only for Change.
+    CEditMappingDialog(Mode mode, int row, QWidget* parent = nullptr);
+
+    void accept() override;
+
+private:
+    Mode m_mode;
+    int m_row;
+    QPushButton* m_ok = nullptr;
+    QLineEdit* m_databaseDirectory = nullptr;
+    QLineEdit* m_localDirectory = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

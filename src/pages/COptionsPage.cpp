@@ -1,0 +1,171 @@
+#include "pages/COptionsPage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <optional>
+#include <string>
+
+#include "pages/DialogFields.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Two radio buttons side by side in a group box: Qt keeps exactly one of them selected once
+// the page has selected one, as the page itself did on Windows.
+QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
+                    const char* leftName, const QString& leftCaption, QRadioButton*& right,
+                    const char* rightName, const QString& rightCaption) {
+    auto* box = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(box);
+    left = new QRadioButton(leftCaption, box);
+    left->setObjectName(QString::fromLatin1(leftName));
+    right = new QRadioButton(rightCaption, box);
+    right->setObjectName(QString::fromLatin1(rightName));
+    row->addWidget(left);
+    row->addWidget(right);
+    return box;
+}
+
+// Only the name goes into the settings: ZAQ finds the program on its own path.
+QString FileNameOnly(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    auto* column = new QVBoxLayout(frame);
+
+    column->addWidget(MakePair(QStringLiteral("LASTID"), frame, m_lastIdZaq, "lastIdZaq",
+                               QStringLiteral("ZAQ"), m_lastIdCss, "lastIdCss",
+                               QStringLiteral("CSS")));
+    column->addWidget(MakePair(QStringLiteral("FILELIST (WFDISC)"), frame, m_fileListZaq,
+                               "fileListZaq", QStringLiteral("ZAQ"), m_fileListCss, "fileListCss",
+                               QStringLiteral("CSS")));
+    m_saveToCss = new QCheckBox(QStringLiteral("Сохранять результаты в базу данных  CSS"), frame);
+    m_saveToCss->setObjectName(QStringLiteral("saveToCss"));
+    column->addWidget(m_saveToCss);
+    QGroupBox* amplitude =
+        MakePair(QStringLiteral("Расчет амплитуды по умолчанию"), frame, m_amplitudeResponse,
+                 "amplitudeResponse", QStringLiteral("по АЧХ"), m_amplitudeCalib, "amplitudeCalib",
+                 QStringLiteral("по Calib и Calper"));
+    amplitude->setAlignment(Qt::AlignHCenter);
+    column->addWidget(amplitude);
+
+    auto* fk = new QGroupBox(QStringLiteral("Параметры внешней программы F-K анализа"), frame);
+    fk->setAlignment(Qt::AlignHCenter);
+    auto* grid = new QGridLayout(fk);
+    m_program = new QLineEdit(fk);
+    m_program->setObjectName(QStringLiteral("fkProgram"));
+    m_programBrowse = new QPushButton(QStringLiteral("..."), fk);
+    m_programBrowse->setObjectName(QStringLiteral("fkProgramBrowse"));
+    m_exchange = new QLineEdit(fk);
+    m_exchange->setObjectName(QStringLiteral("fkExchangeDirectory"));
+    m_exchangeBrowse = new QPushButton(QStringLiteral("..."), fk);
+    m_exchangeBrowse->setObjectName(QStringLiteral("fkExchangeDirectoryBrowse"));
+    const QSize browseSize = DialogUnits(this, 19, 16);
+    m_programBrowse->setFixedSize(browseSize);
+    m_exchangeBrowse->setFixedSize(browseSize);
+    grid->addWidget(new QLabel(QStringLiteral("Имя программы"), fk), 0, 0, 1, 2);
+    grid->addWidget(m_program, 1, 0);
+    grid->addWidget(m_programBrowse, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Каталог для обмена данными"), fk), 2, 0, 1, 2);
+    grid->addWidget(m_exchange, 3, 0);
+    grid->addWidget(m_exchangeBrowse, 3, 1);
+    column->addWidget(fk);
+
+    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
+    m_save->setObjectName(QStringLiteral("save"));
+    column->addWidget(m_save);
+    column->addStretch();
+
+    zaq::Settings& settings = zaq::GlobalSettings();
+    bindEdit(m_program, settings.fkProgram);
+    bindEdit(m_exchange, settings.fkExchangeDirectory);
+    connect(m_lastIdZaq, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().lastIdSource = 1; });
+    connect(m_lastIdCss, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().lastIdSource = 0; });
+    connect(m_fileListZaq, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().fileListSource = 0; });
+    connect(m_fileListCss, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().fileListSource = 1; });
+    connect(m_saveToCss, &QCheckBox::clicked, this,
+            [](bool ticked) { zaq::GlobalSettings().saveToCssDatabase = ticked ? 1 : 0; });
+    connect(m_amplitudeResponse, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().defaultAmplitude = 0; });
+    connect(m_amplitudeCalib, &QRadioButton::clicked, this,
+            [] { zaq::GlobalSettings().defaultAmplitude = 1; });
+    connect(m_programBrowse, &QPushButton::clicked, this, [this] { chooseProgram(); });
+    connect(m_exchangeBrowse, &QPushButton::clicked, this, [this] { chooseFolderFor(m_exchange); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void COptionsPage::initialise() {
+    fill();
+}
+
+void COptionsPage::showEvent(QShowEvent* event) {
+    CSettingsPage::showEvent(event);
+    fill();
+}
+
+void COptionsPage::hideEvent(QHideEvent* event) {
+    CSettingsPage::hideEvent(event);
+    fill();
+}
+
+void COptionsPage::fill() {
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    (settings.lastIdSource == 1 ? m_lastIdZaq : m_lastIdCss)->setChecked(true);
+    (settings.fileListSource == 0 ? m_fileListZaq : m_fileListCss)->setChecked(true);
+    m_saveToCss->setChecked(settings.saveToCssDatabase == 1);
+    (settings.defaultAmplitude == 0 ? m_amplitudeResponse : m_amplitudeCalib)->setChecked(true);
+    m_program->setText(FromCp1251(settings.fkProgram.view()));
+    m_exchange->setText(FromCp1251(settings.fkExchangeDirectory.view()));
+
+    // Without a CSS database only ZAQ can serve; the values in Settings wait for this page's
+    // "Сохранить".
+    const bool haveCss = !settings.cssDataSource.empty();
+    if (!haveCss) {
+        m_lastIdZaq->setChecked(true);
+        m_fileListZaq->setChecked(true);
+        m_saveToCss->setChecked(false);
+    }
+    m_lastIdCss->setEnabled(haveCss);
+    m_fileListCss->setEnabled(haveCss);
+    m_saveToCss->setEnabled(haveCss);
+}
+
+void COptionsPage::prepareSave() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    settings.lastIdSource = m_lastIdZaq->isChecked() ? 1 : 0;
+    settings.fileListSource = m_fileListZaq->isChecked() ? 0 : 1;
+    settings.saveToCssDatabase = m_saveToCss->isChecked() ? 1 : 0;
+}
+
+void COptionsPage::chooseProgram() {
+    zaq::FileDialogRequest request;
+    request.filters = {"Программы (*.exe)", "All Files (*.*)"};
+    request.defaultExtension = "*";
+    const std::optional<std::string> chosen = zaq::CurrentPlatform().ChooseOpenFile(request);
+    if (!chosen) {
+        return;
+    }
+    const QString name = FileNameOnly(*chosen);
+    if (!name.isEmpty()) {
+        m_program->setText(name);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "pages/CSettingsPage.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// "Дополнительно": the LASTID and file-list sources, saving results into the CSS database,
+// the default amplitude calculation and the external F-K program. The CSS choices are open
+// only while a CSS data source is configured; the page looks again each time it is shown or
+// hidden, since the CSS page may have changed it meanwhile.
+//
+// Controls by object name: "lastIdZaq" (1014), "lastIdCss" (1015), "fileListZaq" (1016),
+// "fileListCss" (1017), check box "saveToCss" (1018), "amplitudeResponse" (1023),
+// "amplitudeCalib" (1024), edits "fkProgram" (1046) with "fkProgramBrowse" (1045) and
+// "fkExchangeDirectory" (1048) with "fkExchangeDirectoryBrowse" (1033), "save" (1001).
+class COptionsPage : public CSettingsPage {
+    Q_OBJECT
+
+public:
+    explicit COptionsPage(QWidget* parent = nullptr);
+
+    void initialise() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // The CSS choices may show forced values; they reach Settings only from here.
+    void prepareSave() override;
+
+private:
+    void fill();
+    void chooseProgram();
+
+    QRadioButton* m_lastIdZaq = nullptr;
+    QRadioButton* m_lastIdCss = nullptr;
+    QRadioButton* m_fileListZaq = nullptr;
+    QRadioButton* m_fileListCss = nullptr;
+    QCheckBox* m_saveToCss = nullptr;
+    QRadioButton* m_amplitudeResponse = nullptr;
+    QRadioButton* m_amplitudeCalib = nullptr;
+    QLineEdit* m_program = nullptr;
+    QPushButton* m_programBrowse = nullptr;
+    QLineEdit* m_exchange = nullptr;
+    QPushButton* m_exchangeBrowse = nullptr;
+    QPushButton* m_save = nullptr;
+};

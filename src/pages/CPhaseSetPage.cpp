@@ -1,0 +1,64 @@
+#include "pages/CPhaseSetPage.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "pages/CPhaseListDialog.h"
+#include "pages/DialogFields.h"
+#include "pages/PhaseSet.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// In the order of the set numbers 0 to 3.
+constexpr const char* kRadioNames[] = {"teleseismic", "regional", "local", "full"};
+
+}  // namespace
+
+CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    auto* grid = new QGridLayout(frame);
+    const QSize browseSize = DialogUnits(this, 19, 16);
+
+    m_group = new QButtonGroup(this);
+    for (std::size_t set = 0; set < kSets; ++set) {
+        const int number = static_cast<int>(set);
+        auto* radio = new QRadioButton(QString::fromUtf8(zaq::PhaseSetName(number)), frame);
+        radio->setObjectName(QString::fromLatin1(kRadioNames[set]));
+        m_group->addButton(radio, number);
+        m_sets[set] = radio;
+        grid->addWidget(radio, number, 0);
+        if (set < kListedSets) {
+            auto* list = new QPushButton(QStringLiteral("..."), frame);
+            list->setObjectName(QString::fromLatin1(kRadioNames[set]) + QStringLiteral("List"));
+            list->setFixedSize(browseSize);
+            m_lists[set] = list;
+            grid->addWidget(list, number, 1);
+            connect(list, &QPushButton::clicked, this, [this, number] {
+                CPhaseListDialog dialog(number, this);
+                dialog.exec();
+            });
+        }
+    }
+    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
+    m_save->setObjectName(QStringLiteral("save"));
+    grid->setRowStretch(static_cast<int>(kSets), 1);
+    grid->addWidget(m_save, static_cast<int>(kSets) + 1, 0, 1, 2, Qt::AlignHCenter);
+
+    connect(m_group, &QButtonGroup::idClicked, this,
+            [](int id) { zaq::GlobalSettings().activePhaseSet = static_cast<std::int16_t>(id); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CPhaseSetPage::initialise() {
+    const int active = zaq::GlobalSettings().activePhaseSet;
+    if (active >= 0 && active < static_cast<int>(kSets)) {
+        m_sets[static_cast<std::size_t>(active)]->setChecked(true);
+    }
+}

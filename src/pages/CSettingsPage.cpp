@@ -1,0 +1,69 @@
+#include "pages/CSettingsPage.h"
+
+#include <QLineEdit>
+
+#include "pages/ChooseFolder.h"
+#include "platform/Encoding.h"
+#include "platform/ProcessInfo.h"
+#include "settings/CSettingsStore.h"
+
+namespace {
+
+// What the folder button hands the chooser: the edit's first 255 characters.
+constexpr qsizetype kInitialPathLength = 255;
+
+}  // namespace
+
+QString FromCp1251(std::string_view cp1251) {
+    return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));
+}
+
+std::string ToCp1251(const QString& text) {
+    return zaq::Utf8ToCp1251(text.toStdString());
+}
+
+CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
+
+void CSettingsPage::connectEdit(QLineEdit* edit, Store store) {
+    m_stores.emplace_back(edit, store);
+    connect(edit, &QLineEdit::textChanged, this,
+            [store](const QString& text) { store(ToCp1251(text)); });
+}
+
+void CSettingsPage::storeText(QLineEdit* edit) const {
+    for (const auto& [bound, store] : m_stores) {
+        if (bound == edit) {
+            store(ToCp1251(edit->text()));
+        }
+    }
+}
+
+void CSettingsPage::save() {
+    prepareSave();
+    zaq::CSettingsStore store;
+    store.SaveSettings(zaq::WindowsDirectory() + "/zaq.ini");
+}
+
+void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
+    QString initial = edit->text();
+    if (initial.size() > kInitialPathLength) {
+        qsizetype length = kInitialPathLength;
+        if (initial.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        initial.truncate(length);
+    }
+    const std::string chosen = ChooseFolder(initial.toStdString());
+    if (chosen.empty()) {
+        // A cancelled chooser leaves the edit as it was, also beyond the 255 characters
+        // that went to the chooser; its text is stored again all the same.
+        storeText(edit);
+        return;
+    }
+    const QString path = QString::fromStdString(chosen);
+    if (edit->text() == path) {
+        storeText(edit);
+    } else {
+        edit->setText(path);
+    }
+}

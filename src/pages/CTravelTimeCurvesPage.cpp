@@ -1,0 +1,175 @@
+#include "pages/CTravelTimeCurvesPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "pages/CAddCurveDialog.h"
+#include "pages/DialogFields.h"
+#include "pages/ListEditing.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr const char* kAddTitle = "Добавление годографа";
+constexpr const char* kRemoveTitle = "Удаление годографа";
+constexpr std::uint16_t kNoCurve = 65535;
+
+void Inform(const char* text, const char* caption) {
+    zaq::ShowMessage(text, caption, zaq::MessageIcon::Information, zaq::MessageButtons::Ok,
+                     zaq::MessageOwner::MainWindow);
+}
+
+}  // namespace
+
+CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(parent) {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    auto* grid = new QGridLayout(frame);
+    const QSize browseSize = DialogUnits(this, 19, 16);
+
+    grid->addWidget(new QLabel(QStringLiteral("Годограф"), frame), 0, 0, 1, 2);
+    m_curves = new QComboBox(frame);
+    m_curves->setObjectName(QStringLiteral("curves"));
+    m_curves->setEditable(false);
+    grid->addWidget(m_curves, 1, 0, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    m_add = new QPushButton(QStringLiteral("Добавить"), frame);
+    m_add->setObjectName(QStringLiteral("add"));
+    m_remove = new QPushButton(QStringLiteral("Удалить"), frame);
+    m_remove->setObjectName(QStringLiteral("remove"));
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_remove);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+
+    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу"), frame), 3, 0, 1, 2);
+    m_curveDirectory = new QLineEdit(frame);
+    m_curveDirectory->setObjectName(QStringLiteral("curveDirectory"));
+    m_curveDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
+    m_curveDirectoryBrowse->setObjectName(QStringLiteral("curveDirectoryBrowse"));
+    m_curveDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(m_curveDirectory, 4, 0);
+    grid->addWidget(m_curveDirectoryBrowse, 4, 1);
+
+    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу (по умолчанию)"), frame), 5, 0, 1,
+                    2);
+    m_defaultDirectory = new QLineEdit(frame);
+    m_defaultDirectory->setObjectName(QStringLiteral("defaultDirectory"));
+    m_defaultDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
+    m_defaultDirectoryBrowse->setObjectName(QStringLiteral("defaultDirectoryBrowse"));
+    m_defaultDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(m_defaultDirectory, 6, 0);
+    grid->addWidget(m_defaultDirectoryBrowse, 6, 1);
+
+    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
+    m_save->setObjectName(QStringLiteral("save"));
+    grid->setRowStretch(7, 1);
+    grid->addWidget(m_save, 8, 0, 1, 2, Qt::AlignLeft);
+
+    bindEdit(m_defaultDirectory, zaq::GlobalSettings().defaultCurveDirectory);
+    connect(m_curves, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling) {
+            applySelection();
+        }
+    });
+    connect(m_curveDirectory, &QLineEdit::textChanged, this,
+            &CTravelTimeCurvesPage::onCurveDirectoryEdited);
+    connect(m_add, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onAdd);
+    connect(m_remove, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onRemove);
+    connect(m_curveDirectoryBrowse, &QPushButton::clicked, this,
+            [this] { chooseFolderFor(m_curveDirectory); });
+    connect(m_defaultDirectoryBrowse, &QPushButton::clicked, this,
+            [this] { chooseFolderFor(m_defaultDirectory); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CTravelTimeCurvesPage::initialise() {
+    const zaq::Settings& settings = zaq::GlobalSettings();
+    m_defaultDirectory->setText(FromCp1251(settings.defaultCurveDirectory.view()));
+    const std::size_t count = zaq::CurveCount(settings);
+    m_filling = true;
+    m_curves->clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        m_curves->addItem(FromCp1251(settings.curves[i].name.view()));
+    }
+    m_curves->setCurrentIndex(settings.currentCurve < count ? settings.currentCurve : -1);
+    m_filling = false;
+    applySelection();
+}
+
+void CTravelTimeCurvesPage::applySelection() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    const int selected = m_curves->currentIndex();
+    const bool any = selected >= 0;
+    settings.currentCurve = any ? static_cast<std::uint16_t>(selected) : kNoCurve;
+    m_filling = true;
+    m_curveDirectory->setText(
+        any ? FromCp1251(settings.curves[static_cast<std::size_t>(selected)].directory.view())
+            : QString());
+    m_filling = false;
+    m_curveDirectory->setEnabled(any);
+    m_curveDirectoryBrowse->setEnabled(any);
+}
+
+void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {
+    const int selected = m_curves->currentIndex();
+    if (m_filling || selected < 0) {
+        return;
+    }
+    zaq::GlobalSettings().curves[static_cast<std::size_t>(selected)].directory = ToCp1251(text);
+}
+
+void CTravelTimeCurvesPage::onAdd() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    if (zaq::CurveCount(settings) >= zaq::kListCapacity) {
+        zaq::ShowMessage("В списке уже " + std::to_string(zaq::kListCapacity) +
+                             " годографов, больше ZAQ не вмещает. Удалите ненужный годограф, "
+                             "чтобы добавить новый.",
+                         kAddTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                         zaq::MessageOwner::MainWindow);
+        return;
+    }
+    CAddCurveDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    Inform("Годограф добавлен", kAddTitle);
+    const std::size_t added = zaq::CurveCount(settings) - 1;
+    // Appending to an empty list would select the new item; the current curve stays.
+    const int selected = m_curves->currentIndex();
+    m_filling = true;
+    m_curves->addItem(FromCp1251(settings.curves[added].name.view()));
+    m_curves->setCurrentIndex(selected);
+    m_filling = false;
+}
+
+void CTravelTimeCurvesPage::onRemove() {
+    zaq::Settings& settings = zaq::GlobalSettings();
+    const int selected = m_curves->currentIndex();
+    if (selected < 0 || static_cast<std::size_t>(selected) >= zaq::CurveCount(settings)) {
+        Inform("Годограф не выбран: удалять нечего.", kRemoveTitle);
+        return;
+    }
+    if (zaq::ShowMessage("Вы действительно хотите\r\nудалить годограф?", kRemoveTitle,
+                         zaq::MessageIcon::Information, zaq::MessageButtons::YesNo,
+                         zaq::MessageOwner::MainWindow) != zaq::MessageAnswer::Yes) {
+        return;
+    }
+    zaq::DeleteCurve(settings, static_cast<std::size_t>(selected));
+    m_filling = true;
+    m_curves->removeItem(selected);
+    m_curves->setCurrentIndex(m_curves->count() > 0 ? 0 : -1);
+    m_filling = false;
+    applySelection();
+    settings.currentCurve = 0;
+    Inform("Годограф удален", kRemoveTitle);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pages/CSettingsPage.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// "Годографы": the travel-time curves, the current one (N#, 65535 when none), the directory of
+// the current curve and the default directory for new ones. While no curve is selected the
+// directory edit is empty and disabled, so typing cannot change a curve.
+//
+// Controls by object name: drop-down list "curves" (1039), "add" (1040), "remove" (1041),
+// edit "curveDirectory" (1043) with "curveDirectoryBrowse" (1045), edit "defaultDirectory"
+// (1044) with "defaultDirectoryBrowse" (1033), "save" (1019).
+class CTravelTimeCurvesPage : public CSettingsPage {
+    Q_OBJECT
+
+public:
+    explicit CTravelTimeCurvesPage(QWidget* parent = nullptr);
+
+    void initialise() override;
+
+private:
+    void applySelection();
+    void onAdd();
+    void onRemove();
+    void onCurveDirectoryEdited(const QString& text);
+
+    QComboBox* m_curves = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_remove = nullptr;
+    QLineEdit* m_curveDirectory = nullptr;
+    QPushButton* m_curveDirectoryBrowse = nullptr;
+    QLineEdit* m_defaultDirectory = nullptr;
+    QPushButton* m_defaultDirectoryBrowse = nullptr;
+    QPushButton* m_save = nullptr;
+    // Set while the page itself changes the list or shows another curve's directory.
+    bool m_filling = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The folder chooser behind every "..." button that picks a directory. Paths are UTF-8.
+// Returns the confirmed folder, or an empty text when the operator cancelled. A folder whose
+// path does not fit a 256-byte cp1251 field, or has characters cp1251 lacks, is refused with
+// a message and gives an empty text too: it is never cut or altered silently.
+std::string ChooseFolder(std::string_view initialPath);

@@ -1,0 +1,57 @@
+#include "pages/DialogFields.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "pages/CSettingsPage.h"
+#include "pages/ChooseFolder.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// What the folder button hands the chooser: the edit's first 255 characters.
+constexpr qsizetype kInitialPathLength = 255;
+
+}  // namespace
+
+void ChooseFolderInto(QLineEdit* edit) {
+    QString initial = edit->text();
+    if (initial.size() > kInitialPathLength) {
+        qsizetype length = kInitialPathLength;
+        if (initial.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        initial.truncate(length);
+    }
+    const std::string chosen = ChooseFolder(initial.toStdString());
+    if (!chosen.empty()) {
+        edit->setText(QString::fromStdString(chosen));
+    }
+}
+
+std::size_t FieldLength(const QString& text) {
+    return ToCp1251(text).size();
+}
+
+bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
+               std::string_view caption) {
+    const std::size_t length = FieldLength(text);
+    if (length <= capacity) {
+        return true;
+    }
+    zaq::ShowMessage(std::string(what) + " не помещается в файл настроек: допускается не более " +
+                         std::to_string(capacity) + " символов, введено " + std::to_string(length) +
+                         ".",
+                     std::string(caption), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                     zaq::MessageOwner::ActiveWindow);
+    return false;
+}
+
+QSize DialogUnits(const QWidget* widget, int x, int y) {
+    const QFontMetrics metrics(widget->font());
+    return QSize((x * metrics.averageCharWidth() + 2) / 4, (y * metrics.height() + 4) / 8);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class QLineEdit;
+class QSize;
+class QString;
+class QWidget;
+
+// What the pages' dialogs share: they store nothing until OK, so their edits are not bound to
+// Settings, and what does not fit a field is refused on OK rather than cut.
+
+// The "..." procedure for an edit of a dialog: the chooser opens at the edit's text; a chosen
+// folder replaces it, a cancelled chooser leaves it.
+void ChooseFolderInto(QLineEdit* edit);
+
+// Length of text as its cp1251 field counts it.
+std::size_t FieldLength(const QString& text);
+
+// True when text fits capacity characters; otherwise a warning box (UTF-8 what and caption)
+// tells the operator how many fit, and false.
+bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
+               std::string_view caption);
+
+// A size in the dialog units of the widget's font, converted as Windows converts them.
+QSize DialogUnits(const QWidget* widget, int x, int y);

@@ -1,0 +1,45 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "db/OdbcDatabaseLink.h"
+#include "dbcheck/CheckDatabase.h"
+#include "settings/CSettingsStore.h"
+
+int RunCheckCommand(const std::vector<std::string>& args);
+
+// zaqctl check [--dry-run]: the settings as the GUI loads them (the connection report goes to
+// stderr like every box), then the structure check with its report on stdout, byte for byte
+// as the result pane holds it. Exit status 0 when every step succeeded (in a dry run: when
+// nothing would change), 1 when the driver refused a statement or catalogue query (in a dry
+// run also when something would change), 2 when the ZAQ database could not be connected or
+// the arguments are wrong.
+int RunCheckCommand(const std::vector<std::string>& args) {
+    bool dryRun = false;
+    for (const std::string& arg : args) {
+        if (arg == "--dry-run") {
+            dryRun = true;
+        } else {
+            std::fprintf(stderr, "zaqctl check: unknown argument \"%s\"\n", arg.c_str());
+            std::fprintf(stderr,
+                         "usage: zaqctl [ODBC=dsn [USER=u [PASSWORD=p]]] check [--dry-run]\n");
+            return 2;
+        }
+    }
+
+    zaq::db::InstallOdbcDatabaseLink();
+    {
+        zaq::CSettingsStore store;
+        store.Load();
+    }
+    zaq::dbcheck::CheckSummary summary = zaq::dbcheck::CheckDatabase({.dryRun = dryRun});
+    std::fflush(stdout);
+
+    if (!summary.connected) {
+        return 2;
+    }
+    if (summary.refused > 0 || (dryRun && summary.statements > 0)) {
+        return 1;
+    }
+    return 0;
+}

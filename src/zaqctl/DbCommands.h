@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// zaqctl dsn: the data-source list as the pages show it, "name<TAB>System|User" per line.
+// args are the words after the command's name. Exit status 0, or 2 for a usage error.
+int RunDsnCommand(const std::vector<std::string>& args);
+
+// zaqctl connect [zaq|css]: the settings files as Load reads them, then a connection test of
+// the chosen database. The report goes to stdout, an error to stderr. Exit status 0 when
+// connected, 1 when not, 2 for a usage error.
+int RunConnectCommand(const std::vector<std::string>& args);

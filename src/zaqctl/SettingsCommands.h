@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zaq::ctl {
+
+// `show`: prints every setting as SECTION.KEY=value in the order ZAQ reads them.
+int ShowCommand(const std::vector<std::string>& arguments);
+
+// `set SECTION.KEY=VALUE ...`: changes the named settings and saves the whole record into
+// the Windows-directory settings file. 0 when the file was saved.
+int SetCommand(const std::vector<std::string>& arguments);
+
+}  // namespace zaq::ctl

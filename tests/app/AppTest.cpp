@@ -1,0 +1,80 @@
+#include "AppTest.h"
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CMainDialog.h"
+#include "app/CResultView.h"
+#include "app/MainWindowReferences.h"
+#include "db/OdbcDatabaseLink.h"
+#include "platform/ProcessInfo.h"
+#include "settings/Settings.h"
+
+namespace zaq::test {
+namespace {
+
+// The driver manager reads its system directory once per process: one empty sandbox for all.
+void UseEmptyOdbcSandbox() {
+    static TempDir sandbox;
+    static bool done = false;
+    if (!done) {
+        sandbox.write("odbc.ini", "");
+        sandbox.write("odbcinst.ini", "");
+        setenv("ODBCSYSINI", sandbox.path().c_str(), 1);
+        setenv("ODBCINI", sandbox.file("odbc.ini").c_str(), 1);
+        done = true;
+    }
+}
+
+}  // namespace
+
+void AppPlatform::AppendReport(std::string_view text) {
+    ScriptedPlatform::AppendReport(text);
+    if (CResultView* view = PublishedResultView()) {
+        view->appendLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+}
+
+AppTest::AppTest() : m_windir("WINDIR", windows.path().c_str()) {}
+
+void AppTest::SetUp() {
+    UseEmptyOdbcSandbox();
+    ResetGlobalSettings();
+    db::InstallOdbcDatabaseLink();
+    std::ifstream in(fixture("ZAQ.ini"), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    windows.write("ZAQ.ini", bytes.str());
+}
+
+void AppTest::TearDown() {
+    RecordCommandLine(std::vector<std::string>{});
+}
+
+std::unique_ptr<CMainDialog> AppTest::open(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/zaqsettings");
+    RecordCommandLine(std::move(arguments));
+    auto dialog = std::make_unique<CMainDialog>();
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    return dialog;
+}
+
+std::vector<std::pair<std::string, std::string>> AppTest::windowsDirectoryFiles() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(windows.path())) {
+        const std::string name = entry.path().filename().string();
+        files.emplace_back(name, windows.read(name));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string AppTest::fixture(const std::string& name) {
+    return std::string(ZAQ_FIXTURES_DIR) + "/app/" + name;
+}
+
+}  // namespace zaq::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ScriptedPlatform.h"
+#include "support/TempDir.h"
+
+class CMainDialog;
+class QWidget;
+
+namespace zaq::test {
+
+// The scripted platform whose report sink is the main window's result pane, as the Qt
+// platform's is.
+class AppPlatform : public ScriptedPlatform {
+public:
+    void AppendReport(std::string_view text) override;
+};
+
+// A fresh process as the main window sees it: empty Settings, a temporary Windows directory
+// holding a settings file whose data source does not exist, no data sources at all, the ODBC
+// link installed and every box answered by the scripted platform.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Records the command line (the program's path first) and shows the main window
+    // offscreen, which runs its initialisation.
+    std::unique_ptr<CMainDialog> open(std::vector<std::string> arguments = {});
+
+    // The bytes of every file in the Windows directory, by name.
+    std::vector<std::pair<std::string, std::string>> windowsDirectoryFiles() const;
+
+    static std::string fixture(const std::string& name);
+
+    TempDir windows;
+    AppPlatform platform;
+
+private:
+    ScopedEnv m_windir;
+};
+
+}  // namespace zaq::test

@@ -1,0 +1,267 @@
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "AppTest.h"
+#include "app/CMainDialog.h"
+#include "app/CResultView.h"
+#include "app/CTabControl.h"
+#include "pages/CSettingsPage.h"
+#include "settings/Settings.h"
+
+namespace zaq::test {
+namespace {
+
+QPushButton* Button(CMainDialog& dialog, const char* name) {
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Only the page of the current tab can be seen.
+std::vector<int> VisiblePages(const CMainDialog& dialog) {
+    std::vector<int> visible;
+    for (int i = 0; i < dialog.pageCount(); ++i) {
+        if (dialog.page(i)->isVisible()) {
+            visible.push_back(i);
+        }
+    }
+    return visible;
+}
+
+// Centred on the screen, give or take the rounding of odd sizes and the frame of a window
+// wider than the test screen, which the platform keeps from moving off it entirely.
+void ExpectCentred(const QWidget& window) {
+    const QPoint centre = QApplication::primaryScreen()->availableGeometry().center();
+    const QPoint offset = window.frameGeometry().center() - centre;
+    EXPECT_LE(std::abs(offset.x()), 2) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 2) << offset.y();
+}
+
+class MainDialogTest : public AppTest {};
+
+struct StartCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool restricted;
+    int checkRuns;
+    // From the settings file unless the command line names one.
+    const char* dataSource = "ZaqAppTestNoSuchSource";
+};
+
+class StartUpTest : public AppTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUpTest, SwitchesSetRestrictedModeAndRunChecksAfterTheFirstPageLoaded) {
+    const StartCase& c = GetParam();
+    auto dialog = open(c.arguments);
+
+    EXPECT_EQ(GlobalSettings().restrictedMode, c.restricted);
+    // The first page loaded the settings before any check ran.
+    EXPECT_EQ(GlobalSettings().dataSource, c.dataSource);
+    ASSERT_EQ(dialog->tabControl()->currentIndex(), 0);
+    EXPECT_EQ(VisiblePages(*dialog), std::vector<int>{0});
+
+    const bool expanded = c.checkRuns > 0;
+    EXPECT_EQ(dialog->size(), expanded ? dialog->fullSize() : dialog->collapsedSize());
+    EXPECT_TRUE(Button(*dialog, "check")->isVisible());
+    EXPECT_EQ(Button(*dialog, "writeResults")->isVisible(), expanded);
+    EXPECT_EQ(Button(*dialog, "closeView")->isVisible(), expanded);
+
+    // Each run ends with the same line; the pane keeps only the last run.
+    const std::string end = "Checking complete...";
+    size_t runs = 0;
+    for (size_t at = platform.report.find(end); at != std::string::npos;
+         at = platform.report.find(end, at + 1)) {
+        ++runs;
+    }
+    EXPECT_EQ(runs, static_cast<size_t>(c.checkRuns));
+    const QString pane = dialog->resultView()->reportText();
+    EXPECT_EQ(pane.count(QString::fromStdString(end)), expanded ? 1 : 0);
+    if (expanded) {
+        EXPECT_TRUE(pane.startsWith(QStringLiteral("Trying to get database type...")))
+            << pane.toStdString();
+    }
+
+    ExpectCentred(*dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, StartUpTest,
+    ::testing::Values(
+        StartCase{"NoArguments", {}, false, 0}, StartCase{"CheckInCapitals", {"-CHKDB"}, false, 1},
+        StartCase{"CheckInMixedCase", {"/ChkDb"}, false, 1},
+        StartCase{"RestrictedWithSlash", {"/zaq"}, true, 0},
+        StartCase{"RestrictedInCapitals", {"-ZAQ"}, true, 0},
+        StartCase{"FormsWithMoreCharactersAreNoSwitches",
+                  {"--chkdb", "chkdb.exe", "/chkdb=1", " chkdb", "zaqq", "-zaq-", "zaq.ini"},
+                  false,
+                  0},
+        StartCase{"ConnectionWordIsNoSwitch", {"ODBC=chkdb"}, false, 0, "CHKDB"},
+        StartCase{"CheckTwiceRunsTwice", {"chkdb", "chkdb"}, false, 2},
+        StartCase{"RestrictedAfterCheck", {"chkdb", "zaq"}, true, 1},
+        StartCase{"RestrictedBeforeCheck", {"-zaq", "/chkdb"}, true, 1}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(MainDialogTest, TemplateSizeComesFromTheDialogFontAsWindowsConvertsIt) {
+    auto dialog = open();
+    const QFontMetrics metrics(dialog->font());
+    const int sum = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int average = (sum / 26 + 1) / 2;
+    const int height = metrics.height();
+    // MulDiv rounds halves up.
+    EXPECT_EQ(dialog->fullSize(), QSize((562 * average + 2) / 4, (255 * height + 4) / 8));
+
+    const QRect pane = dialog->resultView()->geometry();
+    EXPECT_EQ(pane,
+              QRect((262 * average + 2) / 4, 0, (299 * average + 2) / 4, (254 * height + 4) / 8));
+    // Collapsed, the window ends just before the pane.
+    EXPECT_EQ(dialog->width(), dialog->fullSize().width() - pane.width() - 2);
+    EXPECT_EQ(dialog->height(), dialog->fullSize().height());
+    EXPECT_LE(dialog->width(), pane.left());
+    // The operator cannot resize it.
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_FALSE(dialog->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(MainDialogTest, CheckExpandsAndClosingTheViewCollapsesBothCentred) {
+    auto dialog = open();
+    const QSize collapsed = dialog->size();
+
+    QTest::mouseClick(Button(*dialog, "check"), Qt::LeftButton);
+    EXPECT_EQ(dialog->size(), dialog->fullSize());
+    ExpectCentred(*dialog);
+    EXPECT_TRUE(Button(*dialog, "writeResults")->isVisible());
+    EXPECT_TRUE(Button(*dialog, "closeView")->isVisible());
+    const QString report = dialog->resultView()->reportText();
+
+    QTest::mouseClick(Button(*dialog, "closeView"), Qt::LeftButton);
+    EXPECT_EQ(dialog->size(), collapsed);
+    ExpectCentred(*dialog);
+    EXPECT_FALSE(Button(*dialog, "writeResults")->isVisible());
+    EXPECT_FALSE(Button(*dialog, "closeView")->isVisible());
+    EXPECT_EQ(dialog->resultView()->reportText(), report);
+
+    // The next check starts from an empty pane.
+    dialog->resultView()->appendLog(QStringLiteral("left over\r\n"));
+    QTest::mouseClick(Button(*dialog, "check"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->resultView()->reportText().contains(QStringLiteral("left over")));
+    EXPECT_EQ(dialog->size(), dialog->fullSize());
+}
+
+TEST_F(MainDialogTest, ShowsTheTabsInTheirOrderAndEveryPageBelowTheRows) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    const QStringList expected = {QStringLiteral("БД ZAQ"),
+                                  QStringLiteral("БД CSS"),
+                                  QStringLiteral("Каталоги"),
+                                  QStringLiteral("Дополнительно"),
+                                  QStringLiteral("Годографы"),
+                                  QStringLiteral("Активный набор фаз"),
+                                  QStringLiteral("Параметры сохранения данных в формате CSS 3.0"),
+                                  QStringLiteral("Список отображений каталогов")};
+    ASSERT_EQ(tabs->count(), expected.size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->caption(i), expected[i]);
+        EXPECT_EQ(tabs->page(i), dialog->page(i));
+    }
+    for (int selected = 0; selected < tabs->count(); ++selected) {
+        tabs->setCurrentIndex(selected);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            EXPECT_TRUE(tabs->rect().contains(tab)) << i;
+            for (int p = 0; p < dialog->pageCount(); ++p) {
+                EXPECT_GE(dialog->page(p)->geometry().top(), tab.bottom()) << i << " " << p;
+            }
+        }
+    }
+}
+
+TEST_F(MainDialogTest, ClickingATabShowsOnlyItsPage) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    for (int target : {4, 1, 0, 7, 2}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(target).center());
+        EXPECT_EQ(tabs->currentIndex(), target);
+        EXPECT_EQ(VisiblePages(*dialog), std::vector<int>{target});
+    }
+}
+
+TEST_F(MainDialogTest, CtrlTabAndCtrlShiftTabMoveToTheNextAndPreviousTabRoundTheEnds) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    const int last = tabs->count() - 1;
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, last},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    // From whatever has the focus: the tab control, then a control on a page.
+    for (QWidget* focus : {static_cast<QWidget*>(tabs), dialog->page(0)->focusWidget()}) {
+        tabs->setCurrentIndex(0);
+        for (const Step& step : steps) {
+            QWidget* target = focus ? focus : dialog.get();
+            QTest::keyClick(target, step.key, step.modifiers);
+            EXPECT_EQ(tabs->currentIndex(), step.expected);
+            EXPECT_EQ(VisiblePages(*dialog), std::vector<int>{step.expected});
+        }
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(CMainDialog&)> close;
+};
+
+class ClosingTest : public AppTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTest, ClosingTheWindowWritesNothing) {
+    auto dialog = open();
+    const auto before = windowsDirectoryFiles();
+    // A change on a page that no "Сохранить" saved.
+    GlobalSettings().resultsDirectory = "/changed";
+    GetParam().close(*dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(windowsDirectoryFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosingTest,
+    ::testing::Values(CloseCase{"Escape",
+                                [](CMainDialog& d) {
+                                    QTest::keyClick(d.tabControl(), Qt::Key_Escape);
+                                }},
+                      CloseCase{"EnterOnTheTabControl",
+                                [](CMainDialog& d) {
+                                    d.tabControl()->setFocus();
+                                    QTest::keyClick(d.tabControl(), Qt::Key_Return);
+                                }},
+                      CloseCase{"EnterOnTheResultPane",
+                                [](CMainDialog& d) {
+                                    QTest::keyClick(d.resultView(), Qt::Key_Enter,
+                                                    Qt::KeypadModifier);
+                                }},
+                      CloseCase{"CloseBox", [](CMainDialog& d) { d.close(); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(MainDialogTest, EnterOnAFocusedButtonPressesItInsteadOfClosing) {
+    auto dialog = open();
+    QPushButton* check = Button(*dialog, "check");
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->size(), dialog->fullSize());
+}
+
+}  // namespace
+}  // namespace zaq::test

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTest>
+
+#include "app/CTabControl.h"
+
+namespace zaq::test {
+namespace {
+
+// The eight captions the main window will carry, on a control as wide as the window's.
+class TabControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QStringList captions = {
+            QStringLiteral("БД ZAQ"),
+            QStringLiteral("БД CSS"),
+            QStringLiteral("Каталоги"),
+            QStringLiteral("Дополнительно"),
+            QStringLiteral("Годографы"),
+            QStringLiteral("Активный набор фаз"),
+            QStringLiteral("Параметры сохранения данных в формате CSS 3.0"),
+            QStringLiteral("Список отображений каталогов"),
+        };
+        tabs.resize(280, 380);
+        for (const QString& caption : captions) {
+            tabs.addTab(caption, new QWidget);
+        }
+        tabs.show();
+    }
+
+    // The top edge of each tab's row, by index.
+    std::vector<int> rowTops() const {
+        std::vector<int> tops;
+        for (int i = 0; i < tabs.count(); ++i) {
+            tops.push_back(tabs.tabRect(i).top());
+        }
+        return tops;
+    }
+
+    CTabControl tabs;
+};
+
+TEST_F(TabControlTest, LaysTheTabsInRowsInsideTheControlWithThePagesBelow) {
+    EXPECT_GT(tabs.rowCount(), 1);
+    for (int selected = 0; selected < tabs.count(); ++selected) {
+        tabs.setCurrentIndex(selected);
+        const QRect selectedTab = tabs.tabRect(selected);
+        for (int i = 0; i < tabs.count(); ++i) {
+            const QRect tab = tabs.tabRect(i);
+            EXPECT_TRUE(tabs.rect().contains(tab)) << i;
+            EXPECT_LT(tab.bottom(), tabs.pageArea().top()) << i;
+            EXPECT_GE(tabs.page(i)->geometry().top(), tabs.pageArea().top()) << i;
+            // The selected tab's row is the one next to the pages.
+            EXPECT_LE(tab.bottom(), selectedTab.bottom()) << selected << " " << i;
+            // No two tabs overlap.
+            for (int j = i + 1; j < tabs.count(); ++j) {
+                EXPECT_FALSE(tab.intersects(tabs.tabRect(j))) << i << " " << j;
+            }
+        }
+    }
+}
+
+TEST_F(TabControlTest, RowsKeepTheTabOrderAndRotateAsAWhole) {
+    tabs.setCurrentIndex(0);
+    const std::vector<int> before = rowTops();
+    // Tabs of one row stay together, left to right in tab order.
+    for (int i = 1; i < tabs.count(); ++i) {
+        if (before[i] == before[i - 1]) {
+            EXPECT_GT(tabs.tabRect(i).left(), tabs.tabRect(i - 1).left());
+        }
+    }
+    tabs.setCurrentIndex(tabs.count() - 1);
+    const std::vector<int> after = rowTops();
+    for (int i = 1; i < tabs.count(); ++i) {
+        EXPECT_EQ(after[i] == after[i - 1], before[i] == before[i - 1]) << i;
+    }
+    EXPECT_NE(after, before);
+}
+
+TEST_F(TabControlTest, ClicksAndArrowKeysSelectAndReportTheChange) {
+    std::vector<std::pair<char, int>> signalled;
+    QObject::connect(&tabs, &CTabControl::currentAboutToChange,
+                     [&](int index) { signalled.emplace_back('-', index); });
+    QObject::connect(&tabs, &CTabControl::currentChanged,
+                     [&](int index) { signalled.emplace_back('+', index); });
+
+    QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(6).center());
+    QTest::keyClick(&tabs, Qt::Key_Right);
+    QTest::keyClick(&tabs, Qt::Key_Right);  // no further than the last
+    QTest::keyClick(&tabs, Qt::Key_Home);
+    QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(0).center());
+
+    const std::vector<std::pair<char, int>> expected = {{'-', 0}, {'+', 6}, {'-', 6},
+                                                        {'+', 7}, {'-', 7}, {'+', 0}};
+    EXPECT_EQ(signalled, expected);
+}
+
+}  // namespace
+}  // namespace zaq::test

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "OdbcSession.h"
+#include "platform/ProcessInfo.h"
+#include "settings/DatabaseLink.h"
+#include "settings/Settings.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TempDir.h"
+
+int RunCheckCommand(const std::vector<std::string>& args);
+
+namespace zaq::dbcheck {
+namespace {
+
+const char* Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(ZAQ_FIXTURES_DIR) + "/dbcheck/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// zaqctl check, run in this process with the settings in a Windows-directory ZAQ.ini.
+class CheckCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordCommandLine({"zaqctl"});
+        ResetGlobalSettings();
+    }
+    void TearDown() override {
+        InstallDatabaseLink(nullptr);
+        ResetGlobalSettings();
+    }
+
+    int Run(const std::string& dsn, const std::string& user, const std::string& password,
+            std::vector<std::string> args) {
+        dir.write("ZAQ.ini", "[DATABASE]\r\nODBC=" + dsn + "\r\nUSER=" + user +
+                                 "\r\nPASSWORD=" + password + "\r\n");
+        platform.report.clear();
+        platform.boxes.clear();
+        return RunCheckCommand(args);
+    }
+
+    zaq::test::TempDir dir;
+    zaq::test::ScopedEnv windir{"WINDIR", dir.path().c_str()};
+    zaq::test::ScriptedPlatform platform;
+};
+
+TEST_F(CheckCommand, ExitStatusTellsWhetherSomethingWouldChangeOrWasRefused) {
+    if (!*Env("ZAQ_PG_DSN")) {
+        GTEST_SKIP() << "ZAQ_PG_DSN is not set: run scripts/services start and "
+                        "eval \"$(scripts/services env)\" first";
+    }
+    const std::string dsn = Env("ZAQ_PG_DSN"), user = Env("ZAQ_PG_USER"),
+                      password = Env("ZAQ_PG_PASSWORD");
+    test::OdbcSession session(dsn, user, password);
+    ASSERT_EQ(session.error(), "");
+    ASSERT_EQ(session.ExecScript(ReadFixture("postgres.sql")), std::nullopt);
+
+    EXPECT_EQ(Run(dsn, user, password, {"--dry-run"}), 1);
+    EXPECT_NE(platform.report.find("-- alter table FILELIST add LCODE VARCHAR(8)\r\n"),
+              std::string::npos);
+    // Loading showed its connection report; the check itself shows nothing here.
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].caption, "Подключение к источнику данных!");
+
+    EXPECT_EQ(Run(dsn, user, password, {}), 0);
+    EXPECT_NE(platform.report.find("Column LCODE has been added to table FILELIST."),
+              std::string::npos);
+    EXPECT_EQ(Run(dsn, user, password, {"--dry-run"}), 0);
+    EXPECT_EQ(platform.report.find("-- "), std::string::npos);
+    EXPECT_EQ(Run(dsn, user, password, {}), 0);
+
+    EXPECT_EQ(Run(dsn, user, "wrong" + password, {}), 2);
+    EXPECT_TRUE(platform.report.starts_with(
+        "Trying to get database type...\r\nDatabase type: undefined\r\n"));
+    EXPECT_EQ(Run(dsn, user, password, {"--bogus"}), 2);
+    EXPECT_EQ(platform.report, "");
+}
+
+TEST_F(CheckCommand, RefusedStatementsGiveStatusOne) {
+    if (!*Env("ZAQ_SQLITE_DSN")) {
+        GTEST_SKIP() << "ZAQ_SQLITE_DSN is not set: run scripts/services start and "
+                        "eval \"$(scripts/services env)\" first";
+    }
+    test::OdbcSession session(Env("ZAQ_SQLITE_DSN"), "", "");
+    ASSERT_EQ(session.error(), "");
+    ASSERT_EQ(session.ExecScript(ReadFixture("sqlite.sql")), std::nullopt);
+    EXPECT_EQ(Run(Env("ZAQ_SQLITE_DSN"), "", "", {}), 1);
+    EXPECT_TRUE(platform.report.ends_with("\r\nChecking complete..."));
+}
+
+}  // namespace
+}  // namespace zaq::dbcheck

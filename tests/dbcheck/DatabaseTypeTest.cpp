@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "dbcheck/DatabaseType.h"
+
+namespace zaq::dbcheck {
+namespace {
+
+TEST(DatabaseType, DbmsNamesAreRecognisedWholeAndWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        DatabaseType type;
+    };
+    const Case cases[] = {
+        {"ACCESS", DatabaseType::Access},
+        {"access", DatabaseType::Access},
+        {"Microsoft SQL Server", DatabaseType::MsSql},
+        {"MICROSOFT SQL SERVER", DatabaseType::MsSql},
+        {"Oracle", DatabaseType::Oracle},
+        {"MySQL", DatabaseType::MySql},
+        {"MariaDB", DatabaseType::MySql},
+        {"mariadb", DatabaseType::MySql},
+        {"PostgreSQL", DatabaseType::Postgres},
+        {"SQL Server", DatabaseType::Undefined},
+        {"SQLite", DatabaseType::Undefined},
+        {"PostgreSQL 15", DatabaseType::Undefined},
+        {" mysql", DatabaseType::Undefined},
+        {"", DatabaseType::Undefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecognizeDatabaseType(c.name), c.type);
+    }
+}
+
+TEST(DatabaseType, EachTypeHasItsLogWordAndTypeWords) {
+    struct Case {
+        DatabaseType type;
+        const char* logWord;
+        const char* dateTime;
+        const char* floating;
+    };
+    const Case cases[] = {
+        {DatabaseType::Access, "access", "DATETIME", "DOUBLE"},
+        {DatabaseType::MsSql, "MS SQL Server", "DATETIME", "FLOAT"},
+        {DatabaseType::Oracle, "oracle", "DATE", "FLOAT"},
+        {DatabaseType::MySql, "mysql", "DATETIME", "DOUBLE"},
+        {DatabaseType::Postgres, "postgres", "DATE", "FLOAT"},
+        {DatabaseType::Undefined, "undefined", "DATETIME", "DOUBLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logWord);
+        EXPECT_EQ(LogWord(c.type), c.logWord);
+        EXPECT_EQ(TypeWordsFor(c.type).dateTime, c.dateTime);
+        EXPECT_EQ(TypeWordsFor(c.type).floating, c.floating);
+    }
+}
+
+TEST(DatabaseType, MariaDbLogsAsMysql) {
+    EXPECT_EQ(LogWord(RecognizeDatabaseType("MariaDB")), "mysql");
+}
+
+}  // namespace
+}  // namespace zaq::dbcheck

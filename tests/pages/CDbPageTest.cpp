@@ -1,0 +1,373 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OdbcSandbox.h"
+#include "PageTest.h"
+#include "pages/CCssDbPage.h"
+#include "pages/CDbPage.h"
+#include "platform/Encoding.h"
+#include "settings/Settings.h"
+
+namespace zaq::test {
+namespace {
+
+std::string S(const std::string& name) {
+    return name + " (System DSN)";
+}
+std::string U(const std::string& name) {
+    return name + " (User DSN)";
+}
+
+// Both database pages as the main window makes them: the ZAQ page first, which loads the
+// settings, then the CSS page.
+class DbPageTest : public PageTest {
+protected:
+    void openPages() {
+        zaqPage = std::make_unique<CDbPage>();
+        zaqPage->initialise();
+        cssPage = std::make_unique<CCssDbPage>();
+        cssPage->initialise();
+    }
+
+    CDbPage& page(bool css) { return css ? *cssPage : *zaqPage; }
+
+    template <class T>
+    static T* control(QWidget& page, const char* name) {
+        T* widget = page.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    static QComboBox* list(QWidget& page) { return control<QComboBox>(page, "dataSource"); }
+
+    static std::vector<std::string> items(QComboBox* combo) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts.push_back(combo->itemText(i).toStdString());
+        }
+        return texts;
+    }
+
+    static std::string storedName(bool css) {
+        const Settings& settings = GlobalSettings();
+        return Cp1251ToUtf8((css ? settings.cssDataSource : settings.dataSource).view());
+    }
+
+    // The operator moves the selection with the keyboard, item by item from the top.
+    static void choose(QComboBox* combo, int index) {
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        }
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+
+    std::unique_ptr<CDbPage> zaqPage;
+    std::unique_ptr<CCssDbPage> cssPage;
+};
+
+struct ListCase {
+    const char* name;
+    std::vector<std::string> system;
+    std::vector<std::string> user;
+    const char* stored;
+    bool css;
+    std::vector<std::string> items;
+    int selected;
+    const char* storedAfter;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ListCase kListCases[] = {
+    {"StoredNameMatchesWithoutRegardToCase",
+     {"alpha"},
+     {"Beta"},
+     "Alpha",
+     false,
+     {S("alpha"), U("Beta")},
+     0,
+     "Alpha"},
+    {"CssPageTakesTheNameOfTheMatchedItem",
+     {"alpha"},
+     {"Beta"},
+     "Alpha",
+     true,
+     {" ", S("alpha"), U("Beta")},
+     1,
+     "alpha"},
+    {"TwiceDefinedNameAsFirstItemFindsTheUserItem",
+     {"Both"},
+     {"Both"},
+     "Both",
+     false,
+     {S("Both"), U("Both")},
+     1,
+     "Both"},
+    {"TwiceDefinedNameBehindTheFirstItemFindsTheSystemItem",
+     {"A", "Both"},
+     {"Both"},
+     "Both",
+     false,
+     {S("A"), S("Both"), U("Both")},
+     1,
+     "Both"},
+    {"CssPageFindsTheSystemItemOfATwiceDefinedName",
+     {"Both"},
+     {"Both"},
+     "Both",
+     true,
+     {" ", S("Both"), U("Both")},
+     1,
+     "Both"},
+    {"UnmatchedNameSelectsTheFirstItemAndStaysStored",
+     {"alpha"},
+     {"Beta"},
+     "Gamma",
+     false,
+     {S("alpha"), U("Beta")},
+     0,
+     "Gamma"},
+    {"CssPageEmptiesAnUnmatchedName",
+     {"alpha"},
+     {"Beta"},
+     "Gamma",
+     true,
+     {" ", S("alpha"), U("Beta")},
+     0,
+     ""},
+    {"EmptyNameSelectsTheFirstItemAndStaysEmpty", {"alpha"}, {}, "", false, {S("alpha")}, 0, ""},
+    {"CssPageSelectsTheBlankItemForAnEmptyName", {"alpha"}, {}, "", true, {" ", S("alpha")}, 0, ""},
+    {"NoDataSourcesLeaveTheListEmpty", {}, {}, "ZAQ", false, {}, -1, "ZAQ"},
+    {"CssPageWithNoDataSourcesHoldsTheBlankItemOnly", {}, {}, "ZAQ", true, {" "}, 0, ""},
+    {"TrailingBlankLetsANameWithABlankMatch",
+     {"AAA", "AB CD", "ABC"},
+     {},
+     "ab",
+     false,
+     {S("AAA"), S("AB CD"), S("ABC")},
+     1,
+     "ab"},
+    {"TrailingBlankKeepsANameOffALongerName",
+     {"AAA", "ABC"},
+     {},
+     "AB",
+     false,
+     {S("AAA"), S("ABC")},
+     0,
+     "AB"},
+    {"SystemSuffixInsideANameCutsIt",
+     {"X (System Y)"},
+     {},
+     "X (System Y)",
+     true,
+     {" ", S("X (System Y)")},
+     1,
+     "X"},
+    {"UserSuffixInsideAUserNameCutsIt",
+     {},
+     {"X (User Y)"},
+     "X (User Y)",
+     true,
+     {" ", U("X (User Y)")},
+     1,
+     "X"},
+    {"UserSuffixInsideASystemNameStaysWhole",
+     {"X (User Y)"},
+     {},
+     "X (User Y)",
+     true,
+     {" ", S("X (User Y)")},
+     1,
+     "X (User Y)"},
+};
+
+class DbPageListTest : public DbPageTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(DbPageListTest, FillsTheListAndSelectsTheStoredDataSource) {
+    const ListCase& c = GetParam();
+    OdbcSandbox::Get().Define(c.system, c.user);
+    writeSettingsFile(std::string("[DATABASE]\nODBC=") + c.stored + "\nODBC_CSS=" + c.stored +
+                      "\n");
+    openPages();
+    QComboBox* combo = list(page(c.css));
+    EXPECT_EQ(items(combo), c.items);
+    EXPECT_EQ(combo->currentIndex(), c.selected);
+    EXPECT_EQ(storedName(c.css), c.storedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbPageListTest, ::testing::ValuesIn(kListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbPageTest, ChoosingAnItemStoresItsNameAtOnce) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    writeSettingsFile("[DATABASE]\nODBC=alpha\nODBC_CSS=alpha\n");
+    openPages();
+    struct {
+        bool css;
+        int item;
+        const char* stored;
+    } const cases[] = {
+        {false, 1, "Beta"},
+        {false, 0, "alpha"},
+        {true, 2, "Beta"},
+        // The blank item means no CSS database.
+        {true, 0, ""},
+        {true, 1, "alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.css ? "css " : "zaq ") << c.item);
+        choose(list(page(c.css)), c.item);
+        EXPECT_EQ(storedName(c.css), c.stored);
+    }
+}
+
+TEST_F(DbPageTest, InitialisationLoadsTheSettingsFileAndShowsTheConnectionReport) {
+    OdbcSandbox::Get().Define({"zaq_here"}, {});
+    writeSettingsFile(
+        "[DATABASE]\nODBC=zaq_here\nUSER=Иванов\nPASSWORD=пароль\nODBC_CSS=zaq_here\n"
+        "USER_CSS=css\nPASSWORD_CSS=secret\n");
+    openPages();
+    EXPECT_EQ(control<QLineEdit>(*zaqPage, "user")->text().toStdString(), "Иванов");
+    EXPECT_EQ(control<QLineEdit>(*zaqPage, "password")->text().toStdString(), "пароль");
+    EXPECT_EQ(control<QLineEdit>(*zaqPage, "password")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(*cssPage, "user")->text().toStdString(), "css");
+    EXPECT_EQ(control<QLineEdit>(*cssPage, "password")->text().toStdString(), "secret");
+    // Loading tried the ZAQ database (no driver here) and said so; the CSS page connects
+    // nowhere.
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].caption, "Ошибка при подключении к базе данных");
+}
+
+TEST_F(DbPageTest, SaveAndTestWithNoDataSourcesStoreAnEmptyOrBlankName) {
+    writeSettingsFile("[DATABASE]\nODBC=zaq_gone\nODBC_CSS=css_gone\n");
+    for (const char* button : {"save", "test"}) {
+        SCOPED_TRACE(button);
+        openPages();
+        show(*zaqPage);
+        show(*cssPage);
+        QTest::mouseClick(control<QPushButton>(*zaqPage, button), Qt::LeftButton);
+        EXPECT_EQ(storedName(false), "");
+        QTest::mouseClick(control<QPushButton>(*cssPage, button), Qt::LeftButton);
+        EXPECT_EQ(storedName(true), " ");
+    }
+    // The file keeps the blank; reading it back trims it.
+    EXPECT_EQ(fileValue("DATABASE", "ODBC"), "");
+    EXPECT_EQ(fileValue("DATABASE", "ODBC_CSS").find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(DbPageTest, SaveCopiesThePageIntoTheSettingsFile) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    writeSettingsFile("[DATABASE]\nODBC=alpha\nODBC_CSS=\n[OTHER]\nKEEP=1\n");
+    openPages();
+    show(*zaqPage);
+    show(*cssPage);
+    for (bool css : {false, true}) {
+        SCOPED_TRACE(css ? "css" : "zaq");
+        platform.boxes.clear();
+        choose(list(page(css)), css ? 2 : 1);
+        QLineEdit* user = control<QLineEdit>(page(css), "user");
+        user->clear();
+        type(user, css ? "Петров" : "zaq");
+        control<QLineEdit>(page(css), "password")->setText("pw");
+        QTest::mouseClick(control<QPushButton>(page(css), "save"), Qt::LeftButton);
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].text, "Настройки сохранены!");
+    }
+    EXPECT_EQ(fileValue("DATABASE", "ODBC"), "Beta");
+    EXPECT_EQ(fileValue("DATABASE", "USER"), "zaq");
+    EXPECT_EQ(fileValue("DATABASE", "PASSWORD"), "pw");
+    EXPECT_EQ(fileValue("DATABASE", "ODBC_CSS"), "Beta");
+    EXPECT_EQ(fileValue("DATABASE", "USER_CSS"), "Петров");
+    EXPECT_EQ(fileValue("OTHER", "KEEP"), "1");
+}
+
+TEST_F(DbPageTest, UserAndPasswordAreCutToTheFieldWhileTheEditKeepsThem) {
+    openPages();
+    const QString longText(100, QChar(u'ж'));
+    for (bool css : {false, true}) {
+        control<QLineEdit>(page(css), "user")->setText(longText);
+        control<QLineEdit>(page(css), "password")->setText(longText);
+        EXPECT_EQ(control<QLineEdit>(page(css), "user")->text(), longText);
+    }
+    const std::string cut = Utf8ToCp1251(longText.left(63).toStdString());
+    const Settings& settings = GlobalSettings();
+    for (const auto* field :
+         {&settings.user, &settings.password, &settings.cssUser, &settings.cssPassword}) {
+        EXPECT_EQ(field->view(), cut);
+    }
+}
+
+TEST_F(DbPageTest, AdministratorRefillsTheListAndKeepsTheStoredName) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    writeSettingsFile("[DATABASE]\nODBC=Beta\nODBC_CSS=Beta\n");
+    openPages();
+    platform.insideAdministrator = [] { OdbcSandbox::Get().Define({"alpha"}, {"Beta", "New"}); };
+    show(*zaqPage);
+    show(*cssPage);
+    for (bool css : {false, true}) {
+        SCOPED_TRACE(css ? "css" : "zaq");
+        QComboBox* combo = list(page(css));
+        ASSERT_EQ(combo->currentIndex(), css ? 2 : 1);
+        QTest::mouseClick(control<QPushButton>(page(css), "odbcAdministrator"), Qt::LeftButton);
+        // The CSS page's blank item is gone until the page is made again.
+        EXPECT_EQ(items(combo), (std::vector<std::string>{S("alpha"), U("Beta"), U("New")}));
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(storedName(css), "Beta");
+    }
+    EXPECT_EQ(platform.administratorCalls, 2);
+}
+
+TEST_F(DbPageTest, AdministratorWithNoDataSourcesLeavesNoSelection) {
+    OdbcSandbox::Get().Define({"alpha"}, {});
+    openPages();
+    platform.insideAdministrator = [] { OdbcSandbox::Get().Define({}, {}); };
+    show(*cssPage);
+    QTest::mouseClick(control<QPushButton>(*cssPage, "odbcAdministrator"), Qt::LeftButton);
+    EXPECT_EQ(list(*cssPage)->count(), 0);
+    EXPECT_EQ(list(*cssPage)->currentIndex(), -1);
+}
+
+TEST_F(DbPageTest, RestrictedModeLocksTheListSaveAndAdministratorOnly) {
+    OdbcSandbox::Get().Define({"alpha"}, {});
+    writeSettingsFile("[DATABASE]\nODBC=alpha\nUSER=old\n");
+    for (bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted ? "restricted" : "free");
+        GlobalSettings().restrictedMode = restricted;
+        openPages();
+        for (bool css : {false, true}) {
+            for (const char* name : {"odbcAdministrator", "dataSource", "save"}) {
+                EXPECT_EQ(control<QWidget>(page(css), name)->isEnabled(), !restricted) << name;
+            }
+            for (const char* name : {"user", "password", "test"}) {
+                EXPECT_TRUE(control<QWidget>(page(css), name)->isEnabled()) << name;
+            }
+        }
+    }
+    // What is typed still reaches Settings.
+    show(*zaqPage);
+    QLineEdit* user = control<QLineEdit>(*zaqPage, "user");
+    user->selectAll();
+    type(user, "new");
+    EXPECT_EQ(GlobalSettings().user, std::string_view("new"));
+}
+
+TEST_F(DbPageTest, TabOrderRunsTopToBottomAndTestLast) {
+    openPages();
+    for (bool css : {false, true}) {
+        SCOPED_TRACE(css ? "css" : "zaq");
+        EXPECT_EQ(tabOrder(control<QWidget>(page(css), "odbcAdministrator"), 6),
+                  (std::vector<std::string>{"odbcAdministrator", "dataSource", "user", "password",
+                                            "save", "test", "odbcAdministrator"}));
+    }
+}
+
+}  // namespace
+}  // namespace zaq::test

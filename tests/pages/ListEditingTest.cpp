@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pages/ListEditing.h"
+#include "settings/Settings.h"
+
+namespace zaq {
+namespace {
+
+// Positions 1.. as names joined by ",", "*" for the marker, up to the first empty position.
+std::string Names(const Settings& settings) {
+    std::string joined;
+    for (const TravelTimeCurve& curve : settings.curves) {
+        if (curve.name.empty()) {
+            break;
+        }
+        joined += (curve.name == kDeletionMarker ? std::string("*") : curve.name.str()) + ",";
+    }
+    return joined;
+}
+
+Settings WithCurves(std::string_view names) {
+    Settings settings;
+    for (char name : names) {
+        EXPECT_TRUE(AppendCurve(settings, std::string(1, name), "/" + std::string(1, name)));
+    }
+    return settings;
+}
+
+TEST(ListEditing, DeletionsAndAdditionsKeepOrderAndLeaveMarkersBehindTheCount) {
+    struct Step {
+        char op;  // 'd' delete at index, 'a' append name
+        int index;
+        const char* names;
+        int count;
+    };
+    const Step steps[] = {
+        {'d', 1, "A,C,D,E,*,", 4}, {'d', 3, "A,C,D,*,*,", 3},   {'a', 'F', "A,C,D,F,*,", 4},
+        {'d', 0, "C,D,F,*,*,", 3}, {'d', 2, "C,D,*,*,*,", 2},   {'d', 1, "C,*,*,*,*,", 1},
+        {'d', 0, "*,*,*,*,*,", 0}, {'a', 'G', "G,*,*,*,*,", 1},
+    };
+    Settings settings = WithCurves("ABCDE");
+    for (const Step& step : steps) {
+        if (step.op == 'd') {
+            EXPECT_TRUE(DeleteCurve(settings, static_cast<std::size_t>(step.index)));
+        } else {
+            EXPECT_TRUE(AppendCurve(settings, std::string(1, static_cast<char>(step.index)), ""));
+        }
+        EXPECT_EQ(Names(settings), step.names);
+        EXPECT_EQ(settings.curveCount, step.count);
+    }
+    // Both fields carry the marker.
+    EXPECT_EQ(settings.curves[1].directory, kDeletionMarker);
+}
+
+TEST(ListEditing, DeletingOutsideTheCountChangesNothing) {
+    for (std::size_t index : {3u, 4u, 255u, 65535u}) {
+        Settings settings = WithCurves("ABC");
+        EXPECT_FALSE(DeleteCurve(settings, index));
+        EXPECT_EQ(Names(settings), "A,B,C,");
+        EXPECT_EQ(settings.curveCount, 3);
+    }
+    Settings empty;
+    EXPECT_FALSE(DeleteCurve(empty, 0));
+    EXPECT_FALSE(DeleteMapping(empty, 0));
+    EXPECT_EQ(empty.curveCount, 0);
+    EXPECT_EQ(empty.mappingCount, 0);
+}
+
+TEST(ListEditing, AFullListRefusesAnotherEntryAndAnOverlargeCountIsCapped) {
+    Settings settings;
+    for (std::size_t i = 0; i < kListCapacity; ++i) {
+        ASSERT_TRUE(AppendMapping(settings, "m" + std::to_string(i), "/l"));
+    }
+    EXPECT_FALSE(AppendMapping(settings, "extra", "/x"));
+    EXPECT_EQ(settings.mappingCount, 256);
+    EXPECT_EQ(settings.mappings[255].databaseDirectory, "m255");
+
+    // A file may claim more than the list holds; a deletion then works on the 256.
+    settings.mappingCount = 300;
+    EXPECT_EQ(MappingCount(settings), 256u);
+    EXPECT_FALSE(AppendMapping(settings, "extra", "/x"));
+    EXPECT_FALSE(DeleteMapping(settings, 256));
+    EXPECT_TRUE(DeleteMapping(settings, 0));
+    EXPECT_EQ(settings.mappingCount, 255);
+    EXPECT_EQ(settings.mappings[0].databaseDirectory, "m1");
+    EXPECT_EQ(settings.mappings[255].databaseDirectory, kDeletionMarker);
+    EXPECT_EQ(settings.mappings[255].localDirectory, kDeletionMarker);
+}
+
+TEST(ListEditing, AppendedTextsAreCutToTheirFields) {
+    Settings settings;
+    ASSERT_TRUE(AppendCurve(settings, std::string(200, 'n'), std::string(300, 'd')));
+    ASSERT_TRUE(AppendMapping(settings, std::string(200, 'n'), std::string(600, 'd')));
+    EXPECT_EQ(settings.curves[0].name.size(), 127u);
+    EXPECT_EQ(settings.curves[0].directory.size(), 255u);
+    EXPECT_EQ(settings.mappings[0].databaseDirectory.size(), 127u);
+    EXPECT_EQ(settings.mappings[0].localDirectory.size(), 511u);
+}
+
+}  // namespace
+}  // namespace zaq

@@ -1,0 +1,17 @@
+# Tests of the pages of issue 6, included from tests/pages/CMakeLists.txt.
+zaq_add_test(pages2_logic_tests LABEL unit
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/ListEditingTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PhaseNamesTest.cpp
+    LIBS zaq_pages zaq_settings)
+
+zaq_add_test(pages2_gui_tests LABEL gui
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/SettingsPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CCssOutputPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/COptionsPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CTravelTimeCurvesPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPhaseSetPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CPhaseListDialogTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CDirectoryMapPageTest.cpp
+    LIBS zaq_pages zaq_settings Qt6::Test)

@@ -1,0 +1,246 @@
+#include "settings/ProfileFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace zaq {
+namespace {
+
+using test::TempDir;
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string expected;
+    const char* fallback = "default";
+    std::size_t size = 256;
+};
+
+TEST(ProfileFile, ReadsTextTheWayTheProfileCallsDo) {
+    const ReadCase cases[] = {
+        {"names ignore case", "[S]\r\nk=v\r\n", "s", "K", "v"},
+        {"blanks and tabs go", "[S]\r\n \tk\t = \tv\t \r\n", "S", "k", "v"},
+        {"one pair of quotes goes", "[S]\r\nk= \"  v \" \r\n", "S", "k", "  v "},
+        {"single quotes go", "[S]\r\nk='x'\r\n", "S", "k", "x"},
+        {"only the outer pair goes", "[S]\r\nk=\"\"x\"\"\r\n", "S", "k", "\"x\""},
+        {"mismatched quotes stay", "[S]\r\nk=\"x'\r\n", "S", "k", "\"x'"},
+        {"a lone quote stays", "[S]\r\nk=\"\r\n", "S", "k", "\""},
+        {"no trailing comments", "[S]\r\nk=a ;b\r\n", "S", "k", "a ;b"},
+        {"semicolon value is data", "[S]\r\nk=;c\r\n", "S", "k", ";c"},
+        {"comment line is no key", "[S]\r\n;k=v\r\n", "S", "k", "default"},
+        {"comment line is no key either way", "[S]\r\n  ;k=v\r\n", "S", ";k", "default"},
+        {"hash is data", "[S]\r\n#k=v\r\n", "S", "#k", "v"},
+        {"empty value is no default", "[S]\r\nn2=\r\n", "S", "n2", ""},
+        {"line without equals is no key", "[S]\r\nn3\r\n", "S", "n3", "default"},
+        {"lines before any section belong to none", "k=x\r\n[S]\r\nk=v\r\n", "", "k", "default"},
+        {"first duplicate key wins", "[S]\r\nk=1\r\nk=2\r\n", "S", "k", "1"},
+        {"only the first duplicate section counts", "[S]\r\n[S]\r\nk=v", "S", "k", "default"},
+        {"blanks in the header go", "[ PRESELECTED PHASES ]\r\nk=v\r\n", "preselected phases",
+         "k", "v"},
+        {"header without bracket ends at line end", "[S   \r\nk=v\r\n", "S", "k", "v"},
+        {"header ends at first bracket", "[a]b]\r\nk=v\r\n", "a", "k", "v"},
+        {"CR-only lines", "[S]\rk=v\r", "S", "k", "v"},
+        {"LF-only lines", "[S]\nk=v\n", "S", "k", "v"},
+        {"no final line break", "[S]\r\nk=v", "S", "k", "v"},
+        {"byte-order mark spoils the first line", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k",
+         "default"},
+        {"missing key keeps default without trailing spaces", "[S]\r\n", "S", "k", "d",
+         "d  "},
+        {"missing section", "[T]\r\nk=v\r\n", "S", "k", "d \t", "d \t "},
+        {"value cut to buffer size - 1", "[s1]\r\nn1=val1\r\n", "s1", "n1", "val", "", 4},
+        {"default cut too", "", "s1", "n1", "ab", "abcdef", 3},
+        {"buffer of 0 gives nothing", "[s1]\r\nn1=val1\r\n", "s1", "n1", "", "", 0},
+        {"value after the first equals", "[S]\r\nk==a=b\r\n", "S", "k", "=a=b"},
+        {"cp1251 bytes kept", "[S]\r\nk=\xCF\xF0\xE8\xE2\xE5\xF2\r\n", "S", "k",
+         "\xCF\xF0\xE8\xE2\xE5\xF2"},
+        {"Cyrillic names fold", "[\xD1\xC5\xCA\xD6\xC8\xDF]\r\n\xCA\xEB\xFE\xF7=v\r\n",
+         "\xF1\xE5\xEA\xF6\xE8\xFF", "\xEA\xEB\xFE\xF7", "v"},
+        {"NUL bytes are data", std::string("[S]\r\nk=a\0b\r\n", 12), "S", "k",
+         std::string("a\0b", 3)},
+        {"header after blanks", "  [S]\r\nk=v\r\n", "S", "k", "v"},
+        {"keys of a later section stay out", "[S]\r\n[T]\r\nk=v\r\n", "S", "k", "default"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file(c.file);
+        EXPECT_EQ(file.ReadText(c.section, c.key, c.fallback, c.size), c.expected) << c.name;
+    }
+}
+
+TEST(ProfileFile, ReadsIntegersAsDecimalDigitsWrappingAt32Bits) {
+    struct Case {
+        const char* value;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"42", 42},          {"+7", 7},       {"-1", 4294967295u}, {"12abc", 12},
+        {"abc", 0},          {"", 0},         {"-", 0},            {"3 word", 3},
+        {"4294967296", 0},   {"0x10", 0},     {"\"15\"", 15},      {"65535", 65535},
+        {"-3", 4294967293u}, {"007", 7},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file("[S]\r\nk=" + std::string(c.value) + "\r\n");
+        EXPECT_EQ(file.ReadInteger("S", "k", 99), c.expected) << c.value;
+    }
+    EXPECT_EQ(ProfileFile("[S]\r\n").ReadInteger("S", "k", 99), 99u);
+    EXPECT_EQ(ProfileFile("").ReadInteger("S", "k", 5), 5u);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    std::function<void(ProfileFile&)> edit;
+    std::string after;
+};
+
+TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
+    const WriteCase cases[] = {
+        {"new file", "", [](ProfileFile& f) { f.WriteText("App", "key", "string"); },
+         "[App]\r\nkey=string\r\n"},
+        {"in place with the file's spelling",
+         "[S]\r\nTestKey=TestValue",
+         [](ProfileFile& f) { f.WriteText("s", "TESTKEY", "X"); }, "[S]\r\nTestKey=X\r\n"},
+        {"new keys after the last key line", "[S]\r\nb=value\r\na=value\r\n",
+         [](ProfileFile& f) {
+             for (const char* k : {"z", "b", "y", "a"}) {
+                 f.WriteText("S", k, "");
+             }
+         },
+         "[S]\r\nb=\r\na=\r\nz=\r\ny=\r\n"},
+        {"comments below the last key stay below",
+         ";c0\r\n[S]\r\n;c1\r\nb=v\r\n;c2\r\na=v\r\n\r\n;tail\r\n[T]\r\n",
+         [](ProfileFile& f) {
+             f.WriteText("S", "z", "");
+             f.WriteText("S", "y", "");
+         },
+         ";c0\r\n[S]\r\n;c1\r\nb=v\r\n;c2\r\na=v\r\nz=\r\ny=\r\n\r\n;tail\r\n[T]\r\n"},
+        {"new section at the end", "[App1]\r\nkey1=a\r\n[App2]\r\nk=b\r\n",
+         [](ProfileFile& f) { f.WriteText("App3", "key5", "c"); },
+         "[App1]\r\nkey1=a\r\n[App2]\r\nk=b\r\n[App3]\r\nkey5=c\r\n"},
+        {"delete only that line", "[S]\r\nk=v\r\nx=1\r\n",
+         [](ProfileFile& f) { f.DeleteKey("S", "K"); }, "[S]\r\nx=1\r\n"},
+        {"delete missing changes nothing", "[S]\r\nk=v\r\n",
+         [](ProfileFile& f) {
+             f.DeleteKey("S", "q");
+             f.DeleteKey("T", "k");
+         },
+         "[S]\r\nk=v\r\n"},
+        {"values verbatim", "[S]\r\n",
+         [](ProfileFile& f) { f.WriteText("S", "k", " \"v\" \\n;"); },
+         "[S]\r\nk= \"v\" \\n;\r\n"},
+        {"text before sections and no break", "Data",
+         [](ProfileFile& f) { f.WriteText("section1", "key1", "string1"); },
+         "Data\r\n[section1]\r\nkey1=string1\r\n"},
+        {"key into a section with none", "[S]\r\n; only a comment\r\n[T]\r\n",
+         [](ProfileFile& f) { f.WriteText("S", "k", "v"); },
+         "[S]\r\nk=v\r\n; only a comment\r\n[T]\r\n"},
+        {"header at the end without break", "[S]",
+         [](ProfileFile& f) { f.WriteText("S", "k", "v"); }, "[S]\r\nk=v\r\n"},
+        {"first duplicate is the one written", "[S]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n",
+         [](ProfileFile& f) { f.WriteText("S", "k", "x"); },
+         "[S]\r\nk=x\r\nk=2\r\n[S]\r\nk=3\r\n"},
+        {"LF file keeps its other lines", "[S]\nk=v\nj=w\n",
+         [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\nk=x\r\nj=w\n"},
+        {"CR-only file", "[S]\rk=v\r", [](ProfileFile& f) { f.WriteText("S", "n", "1"); },
+         "[S]\rk=v\rn=1\r\n"},
+        {"new key after a deleted last key goes after the one before",
+         "[S]\r\na=1\r\n;c\r\nb=2\r\n[T]\r\n",
+         [](ProfileFile& f) {
+             f.DeleteKey("S", "b");
+             f.WriteText("S", "c", "3");
+         },
+         "[S]\r\na=1\r\nc=3\r\n;c\r\n[T]\r\n"},
+        {"deleting a duplicate uncovers the next", "[S]\r\nk=1\r\nk=2\r\n",
+         [](ProfileFile& f) {
+             f.DeleteKey("S", "k");
+             f.WriteText("S", "k", "x");
+         },
+         "[S]\r\nk=x\r\n"},
+        {"high bytes and blank lines stay", "\xFF\xFE\r\n\r\n[S]\r\n\r\nk=\xE0\r\n\r\n",
+         [](ProfileFile& f) { f.WriteText("S", "j", "\xC0"); },
+         "\xFF\xFE\r\n\r\n[S]\r\n\r\nk=\xE0\r\nj=\xC0\r\n\r\n"},
+        {"keys in place keep other sections untouched", "[A]\r\nk = old ; x\r\n[B]\r\nk=b\r\n",
+         [](ProfileFile& f) { f.WriteText("a", "K", "new"); },
+         "[A]\r\nk=new\r\n[B]\r\nk=b\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file(c.before);
+        c.edit(file);
+        EXPECT_EQ(file.bytes(), c.after) << c.name;
+        // What was written reads back the same from the bytes.
+        EXPECT_EQ(ProfileFile(file.bytes()).bytes(), c.after) << c.name;
+    }
+}
+
+TEST(ProfileFile, AnUntouchedFileGivesBackItsBytes) {
+    for (std::string bytes : {std::string(""), std::string("\r\n\r"), std::string("\n\r\r\n"),
+                              std::string("[S]\r\nk=v"), std::string("\0[S]\0\r\n", 8),
+                              std::string("\xEF\xBB\xBF;x\r[\n")}) {
+        EXPECT_EQ(ProfileFile(bytes).bytes(), bytes);
+    }
+}
+
+TEST(ProfileFile, AWriteIsSeenByTheNextRead) {
+    ProfileFile file("[S]\r\nk=v\r\n");
+    file.WriteText("S", "k", "w");
+    file.WriteText("S", "new", " x ");
+    file.WriteText("T", "k", "t");
+    EXPECT_EQ(file.ReadText("s", "K", "", 256), "w");
+    EXPECT_EQ(file.ReadText("S", "new", "", 256), "x");
+    EXPECT_EQ(file.ReadText("t", "k", "", 256), "t");
+    file.DeleteKey("S", "k");
+    EXPECT_FALSE(file.HasKey("S", "k"));
+    EXPECT_EQ(file.ReadText("S", "k", "gone", 256), "gone");
+}
+
+TEST(ProfileFile, HugeLinesAndBinaryBytesReadWithinBounds) {
+    std::string longValue(100000, 'v');
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary.push_back(static_cast<char>((i * 7919) & 0xFF));
+    }
+    ProfileFile file(binary + "\r\n[S]\r\nk=" + longValue + "\r\n" + std::string(100000, '[') +
+                     "\r\n[S2]\r\n" + std::string(100000, '=') + "\r\n");
+    EXPECT_EQ(file.ReadText("S", "k", "", 256), std::string(255, 'v'));
+    EXPECT_EQ(file.ReadText("S", "k", "", 200000), longValue);
+    EXPECT_EQ(file.ReadText("S2", "", "", 256), std::string(255, '='));
+}
+
+TEST(ProfileFile, LoadTellsAMissingFileFromAnUnreadableOne) {
+    TempDir dir;
+    auto missing = ProfileFile::Load(dir.file("none.ini"));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->has_value());
+
+    dir.write("zaq.ini", "[S]\r\nk=v\r\n");
+    auto loaded = ProfileFile::Load(dir.file("zaq.ini"));
+    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(loaded->has_value());
+    EXPECT_EQ((*loaded)->ReadText("S", "k", "", 256), "v");
+
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir.file("zaq.ini").c_str(), 0), 0);
+        auto unreadable = ProfileFile::Load(dir.file("zaq.ini"));
+        EXPECT_FALSE(unreadable.ok());
+    }
+}
+
+TEST(ProfileFile, SaveReplacesTheFileWithTheEditedBytes) {
+    TempDir dir;
+    dir.write("zaq.ini", "; keep\r\n[S]\r\nk=v\r\n");
+    auto loaded = ProfileFile::Load(dir.file("zaq.ini"));
+    ASSERT_TRUE(loaded.ok() && loaded->has_value());
+    (*loaded)->WriteText("S", "k", "w");
+    ASSERT_TRUE((*loaded)->Save(dir.file("zaq.ini")).ok());
+    EXPECT_EQ(dir.read("zaq.ini"), "; keep\r\n[S]\r\nk=w\r\n");
+}
+
+}  // namespace
+}  // namespace zaq

@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace zaq {
+namespace {
+
+using test::TempDir;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built zaqctl as a process of its own, with the Windows directory and working
+// directory the test chooses.
+class ZaqctlTest : public ::testing::Test {
+protected:
+    Outcome Zaqctl(std::vector<std::string> arguments) {
+        const std::string outPath = scratch.file("out");
+        const std::string errPath = scratch.file("err");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("WINDIR", windows.path().c_str(), 1);
+            if (chdir(work.path().c_str()) != 0) {
+                _exit(126);
+            }
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
+            for (auto& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(ZAQCTL_PATH, argv.data());
+            _exit(127);
+        }
+        Outcome run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = scratch.read("out");
+        run.err = scratch.read("err");
+        return run;
+    }
+
+    TempDir windows;
+    TempDir work;
+    TempDir scratch;
+};
+
+constexpr const char* kDefaults =
+    "DATABASE.ODBC=ZAQ\n"
+    "DATABASE.USER=ZAQ\n"
+    "DATABASE.PASSWORD=***\n"
+    "DATABASE.ODBC_CSS=\n"
+    "DATABASE.USER_CSS=\n"
+    "DATABASE.PASSWORD_CSS=\n"
+    "ZAQ.DIR=\n"
+    "DATA.DIR=\n"
+    "TEB.DIR=\n"
+    "OUT.DIR=\n"
+    "DIR.CSSDATAPATH=\n"
+    "DIR.IMSREBPATH=\n"
+    "DATABASE.LOCALLASTID=1\n"
+    "DATABASE.WFD=0\n"
+    "DATABASE.SAVETOCSSDB=0\n"
+    "AMPLITUDE.DEFAULT=0\n"
+    "FKEXT.MODULE=\n"
+    "FKEXT.WFD=\n"
+    "GODOGRAPH.TOTAL#=0\n"
+    "GODOGRAPH.N#=0\n"
+    "GODOGRAPH.DIR=\n"
+    "PRESELECTED PHASES.Teleseismic=\n"
+    "PRESELECTED PHASES.Local=\n"
+    "PRESELECTED PHASES.Regional=\n"
+    "PRESELECTED PHASES.ACTIVE=0\n"
+    "CSS30DATAOUTPUT.FORMAT=0\n"
+    "CSS30DATAOUTPUT.DIR=\n"
+    "DIRSMAP.#=0\n";
+
+TEST_F(ZaqctlTest, ShowWithoutFilesPrintsTheFactoryValuesInReadingOrder) {
+    Outcome run = Zaqctl({"show"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kDefaults);
+}
+
+TEST_F(ZaqctlTest, ShowPrintsTextsInUtf8ListsUpToTheCountAndHidesPasswords) {
+    windows.write("Zaq.INI",
+                  "[DATABASE]\r\nPASSWORD=pw\r\nODBC_CSS=\xC1\xE0\xE7\xE0\r\n"
+                  "[GODOGRAPH]\r\nTOTAL#=2\r\nN#=65535\r\nDIR0=/a\r\nNAME0=\xC0\r\nDIR2=/c\r\n"
+                  "[DIRSMAP]\r\n#=1\r\nDIR0=/l\r\nNAME0=db\r\n");
+    Outcome run = Zaqctl({"show"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"\nDATABASE.ODBC=\n", "\nDATABASE.PASSWORD=***\n", "\nDATABASE.ODBC_CSS=База\n",
+          "\nGODOGRAPH.N#=65535\nGODOGRAPH.DIR=\nGODOGRAPH.DIR0=/a\nGODOGRAPH.NAME0=А\n"
+          "GODOGRAPH.DIR1=\nGODOGRAPH.NAME1=\nPRESELECTED PHASES.Teleseismic=\n",
+          "\nDIRSMAP.#=1\nDIRSMAP.DIR0=/l\nDIRSMAP.NAME0=db\n"}) {
+        EXPECT_NE(("\n" + run.out).find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+TEST_F(ZaqctlTest, ShowReadsTheLocalFileOfTheGuiBeforeTheWindowsFile) {
+    windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=win\r\n");
+    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
+    Outcome run = Zaqctl({"ODBC=given", "USER=me", "show"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << run.out;
+}
+
+TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
+    const std::string before = "; mine\r\n[DATABASE]\r\nODBC=old\r\nWFD=1\r\n[VIEWER]\r\nx=1\r\n";
+    windows.write("zaq.ini", before);
+    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
+    Outcome run = Zaqctl({"set", "database.odbc=new", "ZAQ.DIR=/опт/zaq", "GODOGRAPH.N#=65535",
+                      "AMPLITUDE.DEFAULT=-1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Настройки сохранены!"), std::string::npos) << run.err;
+    const std::string after = windows.read("zaq.ini");
+    // Read as the GUI reads: the local file wins, so WFD comes back as its default.
+    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=0\r\nUSER=\r\n", 0), 0u) << after;
+    EXPECT_NE(after.find("SAVETOCSSDB=0\r\n[VIEWER]\r\nx=1\r\n[ZAQ]\r\n"), std::string::npos);
+    EXPECT_NE(after.find("[ZAQ]\r\nDIR=/\xEE\xEF\xF2/zaq\r\n"), std::string::npos);
+    EXPECT_NE(after.find("N#=65535\r\n"), std::string::npos);
+    EXPECT_NE(after.find("DEFAULT=-1\r\n"), std::string::npos);
+    EXPECT_EQ(work.read("zaqsettings.ini"), "[DATABASE]\r\nODBC=local\r\n");
+
+    // With no pairs the record read is written again: nothing changes.
+    std::filesystem::remove(work.file("zaqsettings.ini"));
+    EXPECT_EQ(Zaqctl({"set"}).status, 0);
+    EXPECT_EQ(windows.read("zaq.ini"), after);
+}
+
+TEST_F(ZaqctlTest, SetRefusesBadPairsAndWritesNothing) {
+    const std::string before = "[DATABASE]\r\nODBC=old\r\n";
+    windows.write("ZAQ.ini", before);
+    const char* refused[] = {
+        "DATABASE.NOSUCH=1",    "NOSECTION.ODBC=1",         "DATABASE.ODBC",
+        "ODBC=x",               "GODOGRAPH.DIR0=/x",         "DATABASE.WFD=abc",
+        "DATABASE.WFD=40000",   "GODOGRAPH.TOTAL#=-1",       "DIRSMAP.#=65536",
+        ".ODBC=x",
+    };
+    for (const char* pair : refused) {
+        Outcome run = Zaqctl({"set", "DATABASE.USER=fine", pair});
+        EXPECT_EQ(run.status, 1) << pair;
+        EXPECT_NE(run.err.find(pair), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+        EXPECT_EQ(windows.read("ZAQ.ini"), before) << pair;
+    }
+}
+
+TEST_F(ZaqctlTest, SetWithoutASettingsFileFailsAndCreatesNone) {
+    Outcome run = Zaqctl({"set", "DATABASE.ODBC=x"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Файл настроек не найден:"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(windows.path()));
+}
+
+TEST_F(ZaqctlTest, HelpListsTheCommandsAndUnknownCommandsAreRefused) {
+    Outcome help = Zaqctl({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("  show "), std::string::npos);
+    EXPECT_NE(help.out.find("  set "), std::string::npos);
+    Outcome unknown = Zaqctl({"frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("frobnicate"), std::string::npos);
+    EXPECT_EQ(Zaqctl({}).status, 2);
+}
+
+}  // namespace
+}  // namespace zaq
