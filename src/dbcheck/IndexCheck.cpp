@@ -126,7 +126,7 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
     SQLCloseCursor(statement.get());
     statement.reset();
     for (const std::string& name : stray) {
-        if (name.front() != '{') {
+        if (!name.empty() && name.front() != '{') {
             DropIndex(table, name, schema, run);
         }
     }
