@@ -26,13 +26,25 @@ std::string Describe(const zaq::Settings& settings) {
         out += zaq::FormatValue(settings, key);
         out += '\n';
     }
-    for (std::size_t i = 0; i < zaq::kListCapacity; ++i) {
+    for (std::size_t i = 0; i < zaq::ListLength(settings.curveCount); ++i) {
         out += settings.curves[i].name.view();
         out += settings.curves[i].directory.view();
+    }
+    for (std::size_t i = 0; i < zaq::ListLength(settings.mappingCount); ++i) {
         out += settings.mappings[i].databaseDirectory.view();
         out += settings.mappings[i].localDirectory.view();
     }
     return out;
+}
+
+// Records of 270 KB each, made once: allocating them per input would dominate the run.
+zaq::Settings& Fresh(int which) {
+    static const auto blank = std::make_unique<zaq::Settings>();
+    static const std::unique_ptr<zaq::Settings> records[] = {std::make_unique<zaq::Settings>(),
+                                                             std::make_unique<zaq::Settings>(),
+                                                             std::make_unique<zaq::Settings>()};
+    *records[which] = *blank;
+    return *records[which];
 }
 
 // A name made of letters only, so that it reads back as the same name.
@@ -51,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zaq::ProfileFile file(bytes);
     Check(file.bytes() == bytes);
 
-    auto settings = std::make_unique<zaq::Settings>();
-    zaq::ReadSettingsFile(file, *settings);
-    Check(settings->curveCount <= zaq::kListCapacity);
-    Check(settings->mappingCount <= zaq::kListCapacity);
+    zaq::Settings& settings = Fresh(0);
+    zaq::ReadSettingsFile(file, settings);
+    Check(settings.curveCount <= zaq::kListCapacity);
+    Check(settings.mappingCount <= zaq::kListCapacity);
 
     const std::string section = Name(data, size, 0);
     const std::string key = Name(data, size, 3);
@@ -62,16 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.WriteText(section, key, "v");
     Check(file.ReadText(section, key, "", 256) == "v");
     file.DeleteKey(section, other);
-    zaq::WriteSettingsFile(*settings, file);
+    zaq::WriteSettingsFile(settings, file);
 
     const zaq::ProfileFile again(file.bytes());
     for (const std::string& k : {key, other}) {
         Check(again.ReadText(section, k, "-", 256) == file.ReadText(section, k, "-", 256));
     }
-    auto inMemory = std::make_unique<zaq::Settings>();
-    auto reread = std::make_unique<zaq::Settings>();
-    zaq::ReadSettingsFile(file, *inMemory);
-    zaq::ReadSettingsFile(again, *reread);
-    Check(Describe(*inMemory) == Describe(*reread));
+    zaq::Settings& inMemory = Fresh(1);
+    zaq::Settings& reread = Fresh(2);
+    zaq::ReadSettingsFile(file, inMemory);
+    zaq::ReadSettingsFile(again, reread);
+    Check(Describe(inMemory) == Describe(reread));
     return 0;
 }

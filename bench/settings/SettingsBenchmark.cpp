@@ -182,8 +182,9 @@ int main(int argc, char** argv) {
     const double showLarge = Median(Dir("large"), {"show"});
     const double setLarge = Median(Dir("large"), {"set", "ZAQ.DIR=C:\\ZAQ"});
     const double showSmall = Median(Dir("small"), {"show"});
-    std::printf("\nzaqctl, median of 41 runs: show 1 MB %.2f ms, set 1 MB %.2f ms, show 1 KB %.2f ms\n",
-                showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);
+    std::printf(
+        "\nzaqctl, median of 41 runs: show 1 MB %.2f ms, set 1 MB %.2f ms, show 1 KB %.2f ms\n",
+        showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);
     std::printf("set / show on the 1 MB file:      %.2fx (target 1.5x)\n", setLarge / showLarge);
     std::printf("show 1 MB / show 1 KB:            %.2fx (target 1.5x)\n", showLarge / showSmall);
     return 0;

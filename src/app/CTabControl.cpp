@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMargin = 2;         // between the control's edge and the tabs
 constexpr int kSelectedRaise = 2;  // the selected tab stands out of its row
+constexpr int kTextPadding = 3;    // above and below a caption
 
 }  // namespace
 
@@ -63,7 +64,9 @@ QRect CTabControl::pageArea() const {
 }
 
 int CTabControl::tabHeight() const {
-    return fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+    // As tall as Windows draws them, 3 pixels above and below the text. The style's own spacing
+    // makes five rows take so much of the window's fixed height that the pages are cut off.
+    return fontMetrics().height() + 2 * kTextPadding;
 }
 
 int CTabControl::textSpace() const {
@@ -161,7 +164,11 @@ void CTabControl::paintEvent(QPaintEvent*) {
                 option.state |= QStyle::State_HasFocus;
             }
         }
+        // Some styles fill a selected tab well below its rectangle, over the page.
+        painter.save();
+        painter.setClipRect(option.rect);
         style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+        painter.restore();
     };
     for (int i = 0; i < count(); ++i) {
         if (i != m_current) {

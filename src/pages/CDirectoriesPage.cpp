@@ -32,6 +32,7 @@ constexpr Directory kRows[] = {
      &zaq::Settings::imsRebLoadDirectory},
 };
 constexpr std::size_t kLockedInRestrictedMode = 2;
+constexpr int kPairGap = 3;
 
 }  // namespace
 
@@ -42,7 +43,11 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
 
+    // Each label sits close above its edit and the six pairs stand a little apart, so that the
+    // page keeps its height below the rows of tabs.
     auto* grid = new QGridLayout(frame);
+    grid->setVerticalSpacing(0);
+    grid->setContentsMargins(6, 4, 6, 4);
     // The "..." buttons are 19 x 16 dialog units.
     const QFontMetrics metrics(font());
     const QSize browseSize((19 * metrics.averageCharWidth() + 2) / 4,
@@ -52,6 +57,9 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
         const Directory& directory = kRows[i];
         auto* label = new QLabel(directory.label, frame);
         label->setWordWrap(true);
+        if (i > 0) {
+            label->setContentsMargins(0, kPairGap, 0, 0);
+        }
         auto* edit = new QLineEdit(frame);
         edit->setObjectName(directory.name);
         auto* browse = new QPushButton("...", frame);

@@ -202,7 +202,7 @@ void ProfileFile::Parse() {
         line.length = static_cast<std::uint32_t>(end - pos);
         std::size_t after = end;
         if (end < size) {
-            if (data[end] == '\r' && nextLf == end + 1) {
+            if (data[end] == '\r' && end + 1 < size && nextLf == end + 1) {
                 line.eol = Eol::CrLf;
                 after = end + 2;
             } else {

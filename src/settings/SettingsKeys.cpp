@@ -208,8 +208,9 @@ void ReadSettingsFile(const ProfileFile& file, Settings& settings) {
                 StoreText(settings, key, file.ReadText(key.section, key.key, key.fallback, 256));
                 break;
             case ValueForm::DecimalText:
-                StoreNumber(settings, key,
-                            DecimalTextValue(file.ReadText(key.section, key.key, key.fallback, 256)));
+                StoreNumber(
+                    settings, key,
+                    DecimalTextValue(file.ReadText(key.section, key.key, key.fallback, 256)));
                 break;
             case ValueForm::Integer:
                 StoreNumber(settings, key,
@@ -221,8 +222,7 @@ void ReadSettingsFile(const ProfileFile& file, Settings& settings) {
             case SettingsList::None:
                 break;
             case SettingsList::Curves:
-                settings.curveCount =
-                    static_cast<std::uint16_t>(ListLength(settings.curveCount));
+                settings.curveCount = static_cast<std::uint16_t>(ListLength(settings.curveCount));
                 for (std::size_t i = 0; i < settings.curveCount; ++i) {
                     const std::string index = std::to_string(i);
                     ReadText(file, key.section, "DIR" + index, settings.curves[i].directory);

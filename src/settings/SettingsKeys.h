@@ -17,8 +17,8 @@ class ProfileFile;
 enum class ValueForm { Text, DecimalText, Integer };
 
 using SettingsField =
-    std::variant<FixedText<64> Settings::*, FixedText<256> Settings::*,
-                 FixedText<512> Settings::*, std::int16_t Settings::*, std::uint16_t Settings::*>;
+    std::variant<FixedText<64> Settings::*, FixedText<256> Settings::*, FixedText<512> Settings::*,
+                 std::int16_t Settings::*, std::uint16_t Settings::*>;
 
 // One key of the settings file and the value it holds. The list keys (DIRi, NAMEi) are not
 // rows of their own: they follow the count's section, see ListAfter.

@@ -5,8 +5,7 @@
 #include "db/OdbcDatabaseLink.h"
 #include "dbcheck/CheckDatabase.h"
 #include "settings/CSettingsStore.h"
-
-int RunCheckCommand(const std::vector<std::string>& args);
+#include "zaqctl/DbCommands.h"
 
 // zaqctl check [--dry-run]: the settings as the GUI loads them (the connection report goes to
 // stderr like every box), then the structure check with its report on stdout, byte for byte

@@ -11,3 +11,8 @@ int RunDsnCommand(const std::vector<std::string>& args);
 // the chosen database. The report goes to stdout, an error to stderr. Exit status 0 when
 // connected, 1 when not, 2 for a usage error.
 int RunConnectCommand(const std::vector<std::string>& args);
+
+// zaqctl check [--dry-run]: Load as the GUI does, then the structure check with its report on
+// stdout. Exit status 0 when every step succeeded (in a dry run: nothing would change), 1 when
+// something was refused (or would change), 2 without a ZAQ connection or for a usage error.
+int RunCheckCommand(const std::vector<std::string>& args);

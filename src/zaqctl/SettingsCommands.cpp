@@ -12,6 +12,17 @@
 namespace zaq::ctl {
 namespace {
 
+// Most values are plain ASCII, which reads the same in cp1251 and UTF-8; converting a
+// thousand list entries one by one costs more than reading the file.
+std::string ToUtf8(std::string_view cp1251) {
+    for (char c : cp1251) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return Cp1251ToUtf8(cp1251);
+        }
+    }
+    return std::string(cp1251);
+}
+
 void Line(std::string& out, std::string_view section, std::string_view key,
           std::string_view value) {
     out += section;
@@ -28,8 +39,8 @@ void ListLines(std::string& out, std::string_view section,
                Name name) {
     for (std::size_t i = 0; i < ListLength(count); ++i) {
         const std::string index = std::to_string(i);
-        Line(out, section, "DIR" + index, Cp1251ToUtf8((list[i].*dir).view()));
-        Line(out, section, "NAME" + index, Cp1251ToUtf8((list[i].*name).view()));
+        Line(out, section, "DIR" + index, ToUtf8((list[i].*dir).view()));
+        Line(out, section, "NAME" + index, ToUtf8((list[i].*name).view()));
     }
 }
 
@@ -40,7 +51,7 @@ std::string Describe(const Settings& settings) {
         if (key.secret && !value.empty()) {
             value = "***";
         }
-        Line(out, key.section, key.key, IsNumber(key) ? value : Cp1251ToUtf8(value));
+        Line(out, key.section, key.key, IsNumber(key) ? value : ToUtf8(value));
         switch (ListAfter(key)) {
             case SettingsList::None:
                 break;
@@ -133,8 +144,9 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "zaqctl show: takes no arguments\n");
         return 2;
     }
+    // As the GUI starts: the connection attempt's report or error goes to stderr.
     CSettingsStore store;
-    store.ReadFromFiles();
+    store.Load();
     const std::string text = Describe(GlobalSettings());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

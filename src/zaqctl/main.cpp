@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "db/OdbcDatabaseLink.h"
 #include "platform/ProcessInfo.h"
+#include "zaqctl/DbCommands.h"
 #include "zaqctl/SettingsCommands.h"
 
 namespace {
@@ -20,11 +22,16 @@ const Command kCommands[] = {
      "print every setting as SECTION.KEY=value, read as the GUI reads them"},
     {"set", zaq::ctl::SetCommand,
      "SECTION.KEY=VALUE ...  change settings and save them to the Windows-directory file"},
+    {"dsn", RunDsnCommand, "list the ODBC data sources, system ones first"},
+    {"connect", RunConnectCommand, "[zaq|css]  test the connection to the ZAQ or the CSS database"},
+    {"check", RunCheckCommand,
+     "[--dry-run]  check and upgrade the ZAQ database's columns and indexes"},
 };
 
 bool IsConnectionWord(std::string_view word) {
     for (std::string_view prefix : {"ODBC=", "USER=", "PASSWORD="}) {
-        if (word.size() >= prefix.size() && strncasecmp(word.data(), prefix.data(), prefix.size()) == 0) {
+        if (word.size() >= prefix.size() &&
+            strncasecmp(word.data(), prefix.data(), prefix.size()) == 0) {
             return true;
         }
     }
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
     zaq::RecordCommandLine(argc, argv);
     // The GUI's name, so that both programs read the same local settings file.
     zaq::SetProgramName("zaqsettings");
+    zaq::db::InstallOdbcDatabaseLink();
 
     std::vector<std::string> words(argv + 1, argv + argc);
     std::size_t first = 0;

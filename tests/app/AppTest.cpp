@@ -31,13 +31,6 @@ void UseEmptyOdbcSandbox() {
 
 }  // namespace
 
-void AppPlatform::AppendReport(std::string_view text) {
-    ScriptedPlatform::AppendReport(text);
-    if (CResultView* view = PublishedResultView()) {
-        view->appendLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    }
-}
-
 AppTest::AppTest() : m_windir("WINDIR", windows.path().c_str()) {}
 
 void AppTest::SetUp() {

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/ScriptedPlatform.h"
+#include "AppPlatform.h"
 #include "support/TempDir.h"
 
 class CMainDialog;
 class QWidget;
 
 namespace zaq::test {
-
-// The scripted platform whose report sink is the main window's result pane, as the Qt
-// platform's is.
-class AppPlatform : public ScriptedPlatform {
-public:
-    void AppendReport(std::string_view text) override;
-};
 
 // A fresh process as the main window sees it: empty Settings, a temporary Windows directory
 // holding a settings file whose data source does not exist, no data sources at all, the ODBC

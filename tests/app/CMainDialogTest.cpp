@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -175,6 +176,19 @@ TEST_F(MainDialogTest, ShowsTheTabsInTheirOrderAndEveryPageBelowTheRows) {
             for (int p = 0; p < dialog->pageCount(); ++p) {
                 EXPECT_GE(dialog->page(p)->geometry().top(), tab.bottom()) << i << " " << p;
             }
+        }
+    }
+}
+
+TEST_F(MainDialogTest, DatabaseAndDirectoriesPagesShowEveryLabelWhole) {
+    auto dialog = open();
+    for (int index : {0, 1, 2}) {
+        dialog->tabControl()->setCurrentIndex(index);
+        for (QLabel* label : dialog->page(index)->findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height();
+            EXPECT_GE(label->height(), needed);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <QStringList>
 #include <QTest>
 
@@ -94,6 +96,24 @@ TEST_F(TabControlTest, ClicksAndArrowKeysSelectAndReportTheChange) {
     const std::vector<std::pair<char, int>> expected = {{'-', 0}, {'+', 6}, {'-', 6},
                                                         {'+', 7}, {'-', 7}, {'+', 0}};
     EXPECT_EQ(signalled, expected);
+}
+
+TEST_F(TabControlTest, SelectedTabPaintsNothingOverThePageArea) {
+    for (int i = 0; i < tabs.count(); ++i) {
+        tabs.page(i)->hide();
+    }
+    for (int selected : {0, 1, 5}) {
+        SCOPED_TRACE(selected);
+        tabs.setCurrentIndex(selected);
+        const QImage image = tabs.grab().toImage();
+        const QRect tab = tabs.tabRect(selected);
+        const int right = tabs.pageArea().right() - 8;
+        ASSERT_LT(tab.right(), right);
+        // Below the selected tab the page area looks as it does where no tab is above it.
+        for (int y = tabs.pageArea().top() + 8; y < tabs.pageArea().bottom() - 8; y += 4) {
+            ASSERT_EQ(image.pixel(tab.center().x(), y), image.pixel(right, y)) << y;
+        }
+    }
 }
 
 }  // namespace

@@ -16,13 +16,6 @@
 
 namespace zaq::test {
 
-bool PagePlatform::OpenOdbcAdministrator() {
-    if (insideAdministrator) {
-        insideAdministrator();
-    }
-    return ScriptedPlatform::OpenOdbcAdministrator();
-}
-
 void PageTest::SetUp() {
     if (ownDataSources) {
         OdbcSandbox::Get().Define({}, {});

@@ -8,22 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ScriptedPlatform.h"
+#include "PagePlatform.h"
 #include "support/TempDir.h"
 
 class QString;
 class QWidget;
 
 namespace zaq::test {
-
-// The scripted platform, with a hook for what the operator does inside the ODBC
-// administrator.
-class PagePlatform : public ScriptedPlatform {
-public:
-    bool OpenOdbcAdministrator() override;
-
-    std::function<void()> insideAdministrator;
-};
 
 // A fresh process as the pages see it: empty Settings, a temporary Windows directory, a
 // working directory without a local settings file, the ODBC link installed and every box

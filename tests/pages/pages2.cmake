@@ -1,4 +1,4 @@
-# Tests of the pages of issue 6, included from tests/pages/CMakeLists.txt.
+# Tests of the pages that follow the directories page, included from tests/pages/CMakeLists.txt.
 zaq_add_test(pages2_logic_tests LABEL unit
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/ListEditingTest.cpp

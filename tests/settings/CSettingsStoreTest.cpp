@@ -1,5 +1,3 @@
-#include "settings/CSettingsStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,10 +8,11 @@
 #include <vector>
 
 #include "platform/ProcessInfo.h"
+#include "settings/CSettingsStore.h"
 #include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
-#include "support/ScriptedPlatform.h"
 #include "settings/SettingsDump.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -196,20 +195,36 @@ TEST_F(StoreTest, LoadTakesOneSourceAndEndsWithOneConnectionAttempt) {
          false,
          {"Connect(1,1) DSN//", "Disconnect"},
          ""},
-        {"USER before ODBC is not seen", {"USER=u", "ODBC=d"}, false, false, true,
-         {"Connect(1,1) D//"}, ""},
-        {"PASSWORD without USER is not seen", {"ODBC=d", "PASSWORD=p"}, false, false, true,
-         {"Connect(1,1) D//"}, ""},
-        {"Cyrillic stays as it is", {"odbc=база"}, false, false, true,
-         {"Connect(1,1) \xE1\xE0\xE7\xE0//"}, ""},
+        {"USER before ODBC is not seen",
+         {"USER=u", "ODBC=d"},
+         false,
+         false,
+         true,
+         {"Connect(1,1) D//"},
+         ""},
+        {"PASSWORD without USER is not seen",
+         {"ODBC=d", "PASSWORD=p"},
+         false,
+         false,
+         true,
+         {"Connect(1,1) D//"},
+         ""},
+        {"Cyrillic stays as it is",
+         {"odbc=база"},
+         false,
+         false,
+         true,
+         {"Connect(1,1) \xE1\xE0\xE7\xE0//"},
+         ""},
     };
     for (const auto& c : cases) {
         ResetGlobalSettings();
         std::filesystem::remove(windows.file("ZAQ.ini"));
         std::filesystem::remove(work.file("zaqsettings.ini"));
         if (c.windowsFile) {
-            windows.write("ZAQ.ini",
-                          "[DATABASE]\r\nODBC=win\r\nUSER=wu\r\nPASSWORD=wp\r\n[ZAQ]\r\nDIR=/win\r\n");
+            windows.write(
+                "ZAQ.ini",
+                "[DATABASE]\r\nODBC=win\r\nUSER=wu\r\nPASSWORD=wp\r\n[ZAQ]\r\nDIR=/win\r\n");
         }
         if (c.local) {
             work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=loc\r\n[ZAQ]\r\nDIR=/loc\r\n");

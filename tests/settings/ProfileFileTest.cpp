@@ -1,5 +1,3 @@
-#include "settings/ProfileFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "settings/ProfileFile.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -43,8 +42,8 @@ TEST(ProfileFile, ReadsTextTheWayTheProfileCallsDo) {
         {"lines before any section belong to none", "k=x\r\n[S]\r\nk=v\r\n", "", "k", "default"},
         {"first duplicate key wins", "[S]\r\nk=1\r\nk=2\r\n", "S", "k", "1"},
         {"only the first duplicate section counts", "[S]\r\n[S]\r\nk=v", "S", "k", "default"},
-        {"blanks in the header go", "[ PRESELECTED PHASES ]\r\nk=v\r\n", "preselected phases",
-         "k", "v"},
+        {"blanks in the header go", "[ PRESELECTED PHASES ]\r\nk=v\r\n", "preselected phases", "k",
+         "v"},
         {"header without bracket ends at line end", "[S   \r\nk=v\r\n", "S", "k", "v"},
         {"header ends at first bracket", "[a]b]\r\nk=v\r\n", "a", "k", "v"},
         {"CR-only lines", "[S]\rk=v\r", "S", "k", "v"},
@@ -52,8 +51,7 @@ TEST(ProfileFile, ReadsTextTheWayTheProfileCallsDo) {
         {"no final line break", "[S]\r\nk=v", "S", "k", "v"},
         {"byte-order mark spoils the first line", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k",
          "default"},
-        {"missing key keeps default without trailing spaces", "[S]\r\n", "S", "k", "d",
-         "d  "},
+        {"missing key keeps default without trailing spaces", "[S]\r\n", "S", "k", "d", "d  "},
         {"missing section", "[T]\r\nk=v\r\n", "S", "k", "d \t", "d \t "},
         {"value cut to buffer size - 1", "[s1]\r\nn1=val1\r\n", "s1", "n1", "val", "", 4},
         {"default cut too", "", "s1", "n1", "ab", "abcdef", 3},
@@ -80,10 +78,9 @@ TEST(ProfileFile, ReadsIntegersAsDecimalDigitsWrappingAt32Bits) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"42", 42},          {"+7", 7},       {"-1", 4294967295u}, {"12abc", 12},
-        {"abc", 0},          {"", 0},         {"-", 0},            {"3 word", 3},
-        {"4294967296", 0},   {"0x10", 0},     {"\"15\"", 15},      {"65535", 65535},
-        {"-3", 4294967293u}, {"007", 7},
+        {"42", 42},     {"+7", 7},        {"-1", 4294967295u}, {"12abc", 12},     {"abc", 0},
+        {"", 0},        {"-", 0},         {"3 word", 3},       {"4294967296", 0}, {"0x10", 0},
+        {"\"15\"", 15}, {"65535", 65535}, {"-3", 4294967293u}, {"007", 7},
     };
     for (const auto& c : cases) {
         ProfileFile file("[S]\r\nk=" + std::string(c.value) + "\r\n");
@@ -104,8 +101,7 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
     const WriteCase cases[] = {
         {"new file", "", [](ProfileFile& f) { f.WriteText("App", "key", "string"); },
          "[App]\r\nkey=string\r\n"},
-        {"in place with the file's spelling",
-         "[S]\r\nTestKey=TestValue",
+        {"in place with the file's spelling", "[S]\r\nTestKey=TestValue",
          [](ProfileFile& f) { f.WriteText("s", "TESTKEY", "X"); }, "[S]\r\nTestKey=X\r\n"},
         {"new keys after the last key line", "[S]\r\nb=value\r\na=value\r\n",
          [](ProfileFile& f) {
@@ -132,8 +128,7 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
              f.DeleteKey("T", "k");
          },
          "[S]\r\nk=v\r\n"},
-        {"values verbatim", "[S]\r\n",
-         [](ProfileFile& f) { f.WriteText("S", "k", " \"v\" \\n;"); },
+        {"values verbatim", "[S]\r\n", [](ProfileFile& f) { f.WriteText("S", "k", " \"v\" \\n;"); },
          "[S]\r\nk= \"v\" \\n;\r\n"},
         {"text before sections and no break", "Data",
          [](ProfileFile& f) { f.WriteText("section1", "key1", "string1"); },
@@ -144,8 +139,7 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
         {"header at the end without break", "[S]",
          [](ProfileFile& f) { f.WriteText("S", "k", "v"); }, "[S]\r\nk=v\r\n"},
         {"first duplicate is the one written", "[S]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n",
-         [](ProfileFile& f) { f.WriteText("S", "k", "x"); },
-         "[S]\r\nk=x\r\nk=2\r\n[S]\r\nk=3\r\n"},
+         [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\r\nk=x\r\nk=2\r\n[S]\r\nk=3\r\n"},
         {"LF file keeps its other lines", "[S]\nk=v\nj=w\n",
          [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\nk=x\r\nj=w\n"},
         {"CR-only file", "[S]\rk=v\r", [](ProfileFile& f) { f.WriteText("S", "n", "1"); },
@@ -167,8 +161,7 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
          [](ProfileFile& f) { f.WriteText("S", "j", "\xC0"); },
          "\xFF\xFE\r\n\r\n[S]\r\n\r\nk=\xE0\r\nj=\xC0\r\n\r\n"},
         {"keys in place keep other sections untouched", "[A]\r\nk = old ; x\r\n[B]\r\nk=b\r\n",
-         [](ProfileFile& f) { f.WriteText("a", "K", "new"); },
-         "[A]\r\nk=new\r\n[B]\r\nk=b\r\n"},
+         [](ProfileFile& f) { f.WriteText("a", "K", "new"); }, "[A]\r\nk=new\r\n[B]\r\nk=b\r\n"},
     };
     for (const auto& c : cases) {
         ProfileFile file(c.before);

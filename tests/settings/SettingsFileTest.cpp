@@ -8,8 +8,8 @@
 #include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
-#include "settings/SettingsKeys.h"
 #include "settings/SettingsDump.h"
+#include "settings/SettingsKeys.h"
 
 namespace zaq {
 namespace {
@@ -139,8 +139,8 @@ TEST(SettingsFile, CountsBeyondTheListsReadAtMost256Entries) {
 TEST(SettingsFile, TextsAreCutToTheirFields) {
     const std::string longValue(1000, 'x');
     auto s = Read("[DATABASE]\r\nODBC=" + longValue + "\r\n[ZAQ]\r\nDIR=" + longValue +
-                  "\r\n[FKEXT]\r\nMODULE=" + longValue + "\r\n[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=" +
-                  longValue + "\r\n");
+                  "\r\n[FKEXT]\r\nMODULE=" + longValue +
+                  "\r\n[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=" + longValue + "\r\n");
     EXPECT_EQ(s->dataSource.size(), 63u);
     EXPECT_EQ(s->zaqDirectory.size(), 255u);
     EXPECT_EQ(s->fkProgram.size(), 255u);  // the read itself stops at 255
@@ -171,8 +171,8 @@ TEST(SettingsFile, BadFilesReadWithoutHarmAndSavingKeepsWhatTheRecordDoesNotCove
         std::string("[DATABASE]\0\r\nODBC=\0x\r\n", 22),
     };
     for (const std::string& bytes : cases) {
-        const std::string file = bytes + (bytes.empty() || bytes.back() == '\n' ? "" : "\r\n") +
-                                 foreign;
+        const std::string file =
+            bytes + (bytes.empty() || bytes.back() == '\n' ? "" : "\r\n") + foreign;
         auto s = Read(file);
         EXPECT_LE(s->curveCount, 256);
         EXPECT_LE(s->mappingCount, 256);
@@ -209,7 +209,8 @@ TEST(SettingsFile, SavingWritesEveryKeyInZaqsOrder) {
 
 TEST(SettingsFile, AFileWithOnlyOtherSectionsGetsEverySectionAndKeepsItsOwn) {
     auto s = Read("");
-    const std::string before = "; viewer\r\n[VIEWER]\r\nColour=blue\r\n\r\n[DATABASE]\r\nOTHER=1\r\n";
+    const std::string before =
+        "; viewer\r\n[VIEWER]\r\nColour=blue\r\n\r\n[DATABASE]\r\nOTHER=1\r\n";
     const std::string saved = Saved(*s, before);
     EXPECT_EQ(saved.rfind("; viewer\r\n[VIEWER]\r\nColour=blue\r\n\r\n[DATABASE]\r\nOTHER=1\r\n"
                           "ODBC=\r\n",
@@ -272,7 +273,10 @@ TEST(SettingsFile, TheDeletionWalkEndsAtTheFirstUnmarkedPositionAndAt256) {
     const std::string marker(kDeletionMarker);
     const Case cases[] = {
         {"nothing marked keeps keys beyond the count",
-         [](Settings& s) { s.curveCount = 1; s.curves[0] = Curve("a", "b"); },
+         [](Settings& s) {
+             s.curveCount = 1;
+             s.curves[0] = Curve("a", "b");
+         },
          {"NAME1", "DIR1", "NAME5"},
          {}},
         {"a gap ends the walk",
@@ -318,8 +322,8 @@ TEST(SettingsFile, TheDeletionWalkEndsAtTheFirstUnmarkedPositionAndAt256) {
 }
 
 TEST(SettingsFile, ReadSaveReadGivesTheSameRecordAndSavingTwiceTheSameBytes) {
-    for (const char* fixture : {"full.ini", "quirks.ini", "lf-only.ini", "cr-only.ini",
-                                "bom.ini", "no-final-break.ini", "counts.ini"}) {
+    for (const char* fixture : {"full.ini", "quirks.ini", "lf-only.ini", "cr-only.ini", "bom.ini",
+                                "no-final-break.ini", "counts.ini"}) {
         const std::string original = Fixture(fixture);
         auto first = Read(original);
         const std::string once = Saved(*first, original);

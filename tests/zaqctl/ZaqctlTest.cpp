@@ -111,12 +111,21 @@ TEST_F(ZaqctlTest, ShowPrintsTextsInUtf8ListsUpToTheCountAndHidesPasswords) {
     }
 }
 
-TEST_F(ZaqctlTest, ShowReadsTheLocalFileOfTheGuiBeforeTheWindowsFile) {
+TEST_F(ZaqctlTest, ShowLoadsAsTheGuiStarts) {
     windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=win\r\n");
     work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
-    Outcome run = Zaqctl({"ODBC=given", "USER=me", "show"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << run.out;
+    Outcome fromFiles = Zaqctl({"show"});
+    EXPECT_EQ(fromFiles.status, 0) << fromFiles.err;
+    EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u)
+        << fromFiles.out;
+
+    // Connection words come first; their failed connection is reported and no file is read.
+    Outcome fromWords = Zaqctl({"ODBC=given", "USER=me", "show"});
+    EXPECT_EQ(fromWords.status, 0) << fromWords.err;
+    EXPECT_EQ(fromWords.out.rfind("DATABASE.ODBC=GIVEN\nDATABASE.USER=ME\n", 0), 0u)
+        << fromWords.out;
+    EXPECT_NE(fromWords.err.find("Ошибка при подключении к базе данных"), std::string::npos)
+        << fromWords.err;
 }
 
 TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
@@ -124,12 +133,13 @@ TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
     windows.write("zaq.ini", before);
     work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
     Outcome run = Zaqctl({"set", "database.odbc=new", "ZAQ.DIR=/опт/zaq", "GODOGRAPH.N#=65535",
-                      "AMPLITUDE.DEFAULT=-1"});
+                          "AMPLITUDE.DEFAULT=-1"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Настройки сохранены!"), std::string::npos) << run.err;
     const std::string after = windows.read("zaq.ini");
     // Read as the GUI reads: the local file wins, so WFD comes back as its default.
-    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=0\r\nUSER=\r\n", 0), 0u) << after;
+    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=0\r\nUSER=\r\n", 0), 0u)
+        << after;
     EXPECT_NE(after.find("SAVETOCSSDB=0\r\n[VIEWER]\r\nx=1\r\n[ZAQ]\r\n"), std::string::npos);
     EXPECT_NE(after.find("[ZAQ]\r\nDIR=/\xEE\xEF\xF2/zaq\r\n"), std::string::npos);
     EXPECT_NE(after.find("N#=65535\r\n"), std::string::npos);
@@ -146,10 +156,9 @@ TEST_F(ZaqctlTest, SetRefusesBadPairsAndWritesNothing) {
     const std::string before = "[DATABASE]\r\nODBC=old\r\n";
     windows.write("ZAQ.ini", before);
     const char* refused[] = {
-        "DATABASE.NOSUCH=1",    "NOSECTION.ODBC=1",         "DATABASE.ODBC",
-        "ODBC=x",               "GODOGRAPH.DIR0=/x",         "DATABASE.WFD=abc",
-        "DATABASE.WFD=40000",   "GODOGRAPH.TOTAL#=-1",       "DIRSMAP.#=65536",
-        ".ODBC=x",
+        "DATABASE.NOSUCH=1", "NOSECTION.ODBC=1", "DATABASE.ODBC",      "ODBC=x",
+        "GODOGRAPH.DIR0=/x", "DATABASE.WFD=abc", "DATABASE.WFD=40000", "GODOGRAPH.TOTAL#=-1",
+        "DIRSMAP.#=65536",   ".ODBC=x",
     };
     for (const char* pair : refused) {
         Outcome run = Zaqctl({"set", "DATABASE.USER=fine", pair});

@@ -1,0 +1,482 @@
+#include "db/DataSourceConfig.h"
+
+#include <fcntl.h>
+#include <odbcinst.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "db/DriverText.h"
+#include "db/OdbcHandle.h"
+#include "platform/FileNames.h"
+
+// Exported by libodbcinst but declared only in its private header: the directory of the
+// system files, as the driver manager fixed it for this process.
+extern "C" char* odbcinst_system_file_path(char* buffer);
+
+namespace zaq::db {
+namespace {
+
+// unixODBC keeps a line, a name and a value within 1000 bytes.
+constexpr int kValueBufferSize = 1024;
+constexpr std::size_t kLongestListBuffer = std::size_t{4} << 20;
+constexpr SQLLEN kTestLoginTimeoutSeconds = 15;
+constexpr std::size_t kDiagnosticBufferSize = 1024;
+constexpr std::size_t kShortestMaskedPassword = 4;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The installer's own functions read and write the file of the current config mode, which is
+// process-wide; it goes back to what it was as soon as the call is done.
+class ScopedConfigMode {
+public:
+    explicit ScopedConfigMode(DataSourceScope scope) {
+        if (!SQLGetConfigMode(&m_previous)) {
+            m_previous = ODBC_BOTH_DSN;
+        }
+        SQLSetConfigMode(scope == DataSourceScope::User ? ODBC_USER_DSN : ODBC_SYSTEM_DSN);
+    }
+    ~ScopedConfigMode() { SQLSetConfigMode(m_previous); }
+    ScopedConfigMode(const ScopedConfigMode&) = delete;
+    ScopedConfigMode& operator=(const ScopedConfigMode&) = delete;
+
+private:
+    UWORD m_previous = ODBC_BOTH_DSN;
+};
+
+// Where reads look. The installer answers a value read in the last 20 seconds from a cache
+// keyed on the file argument, even when another process changed the file meanwhile; naming the
+// file by its full path keeps one file's answers from standing in for another's. A path with
+// "odbcinst" in it would be taken for the driver list, so that one goes by the config mode.
+class ReadTarget {
+public:
+    ReadTarget(DataSourceScope scope, const std::string& path) : m_path(path) {
+        std::string lower = path;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find("odbcinst") != std::string::npos || path.empty() || path[0] != '/') {
+            m_mode.emplace(scope);
+            m_path = "odbc.ini";
+        }
+    }
+
+    const char* file() const { return m_path.c_str(); }
+
+private:
+    std::string m_path;
+    std::optional<ScopedConfigMode> m_mode;
+};
+
+// The installer's messages for its last call, one line each.
+std::string InstallerMessages() {
+    std::string text;
+    for (WORD record = 1; record <= 8; ++record) {
+        DWORD code = 0;
+        char message[SQL_MAX_MESSAGE_LENGTH] = {};
+        WORD length = 0;
+        const RETCODE rc = SQLInstallerError(record, &code, message, sizeof message, &length);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+            break;
+        }
+        if (message[0] == '\0') {
+            continue;
+        }
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += DriverTextToUtf8(message, sizeof message);
+    }
+    return text;
+}
+
+Error InstallerError(std::string what) {
+    std::string messages = InstallerMessages();
+    if (messages.empty()) {
+        messages = "the driver manager gave no reason";
+    }
+    return Error{std::move(what) + ":\n" + messages};
+}
+
+std::string FileOf(DataSourceScope scope) {
+    return scope == DataSourceScope::User ? UserDataSourceFile() : SystemDataSourceFile();
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// NUL-separated names as the installer lists sections or the keys of one.
+Result<std::vector<std::string>> ListNames(const char* section, const char* fileName,
+                                           const std::string& path) {
+    for (std::size_t size = 16 * 1024; size <= kLongestListBuffer; size *= 2) {
+        std::vector<char> buffer(size, '\0');
+        const int rc = SQLGetPrivateProfileString(section, nullptr, "", buffer.data(),
+                                                  static_cast<int>(size), fileName);
+        if (rc < 0) {
+            return InstallerError("Не удалось прочитать файл " + path);
+        }
+        std::vector<std::string> names;
+        std::size_t at = 0;
+        while (at < size && buffer[at] != '\0') {
+            std::string name(buffer.data() + at);
+            at += name.size() + 1;
+            names.push_back(std::move(name));
+        }
+        // A full buffer may have cut the list: ask again with more room.
+        if (at + kValueBufferSize < size) {
+            return names;
+        }
+    }
+    return Error{"Слишком длинный список в файле " + path};
+}
+
+std::string ReadValue(const char* section, const char* key, const char* fileName) {
+    char value[kValueBufferSize] = {};
+    if (SQLGetPrivateProfileString(section, key, "", value, sizeof value, fileName) < 0) {
+        return {};
+    }
+    return value;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+Status Validate(const DataSourceDefinition& definition) {
+    const std::string& name = definition.name;
+    if (name.empty() || Trimmed(name) != name || HasLineBreak(name) || !SQLValidDSN(name.c_str())) {
+        return Error{"Недопустимое имя источника данных " + Quoted(name) +
+                     ": имя не может быть пустым, начинаться или кончаться пробелом и "
+                     "содержать символы []{}(),;?*=!@\\"};
+    }
+    if (Trimmed(definition.driver).empty() || HasLineBreak(definition.driver) ||
+        definition.driver.find_first_of("[]") != std::string::npos) {
+        return Error{"Не выбран драйвер источника данных " + Quoted(name)};
+    }
+    for (std::size_t i = 0; i < definition.attributes.size(); ++i) {
+        const DataSourceAttribute& attribute = definition.attributes[i];
+        const std::string_view key = attribute.key;
+        if (key.empty() || Trimmed(key) != key || HasLineBreak(key) ||
+            key.find_first_of("=[]") != std::string_view::npos || key.front() == ';' ||
+            key.front() == '#') {
+            return Error{"Недопустимое имя параметра " + Quoted(key)};
+        }
+        if (SameName(key, "Driver")) {
+            return Error{"Драйвер задаётся отдельно, не параметром " + Quoted(key)};
+        }
+        if (HasLineBreak(attribute.value)) {
+            return Error{"Значение параметра " + Quoted(key) + " не может занимать строки"};
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (SameName(definition.attributes[j].key, key)) {
+                return Error{"Параметр " + Quoted(key) + " задан дважды"};
+            }
+        }
+    }
+    return {};
+}
+
+// The file as it was before a change; a failed change puts these bytes back.
+class FileSnapshot {
+public:
+    explicit FileSnapshot(std::string path) : m_path(std::move(path)) {
+        m_existed = FileExists(m_path);
+        if (m_existed) {
+            Result<std::string> bytes = ReadWholeFile(m_path);
+            if (bytes) {
+                m_bytes = std::move(bytes).value();
+            }
+        }
+    }
+
+    // Error text of the change that failed, with a word on the restore when that failed too.
+    Error Restore(Error error) const {
+        // A file that could not be read was not changed either.
+        if (m_existed && !m_bytes) {
+            return error;
+        }
+        if (!m_bytes) {
+            if (FileExists(m_path) && std::remove(m_path.c_str()) != 0) {
+                error.message += "\nФайл " + m_path + " остался изменённым.";
+            }
+            return error;
+        }
+        Result<std::string> now = ReadWholeFile(m_path);
+        if (now && now.value() == *m_bytes) {
+            return error;
+        }
+        if (!ReplaceFileAtomically(m_path, *m_bytes)) {
+            error.message += "\nНе удалось вернуть прежнее содержимое файла " + m_path + ".";
+        }
+        return error;
+    }
+
+private:
+    std::string m_path;
+    bool m_existed = false;
+    std::optional<std::string> m_bytes;
+};
+
+void AppendKeyword(std::string& text, std::string_view key, std::string_view value) {
+    text += key;
+    text += '=';
+    // Braces keep separators and blanks inside a value; a closing brace is doubled.
+    if (value.find_first_of(";{}=") != std::string_view::npos || Trimmed(value) != value) {
+        text += '{';
+        for (char c : value) {
+            text += c;
+            if (c == '}') {
+                text += '}';
+            }
+        }
+        text += '}';
+    } else {
+        text += value;
+    }
+    text += ';';
+}
+
+void MaskPassword(std::string& text, std::string_view password) {
+    if (password.size() < kShortestMaskedPassword) {
+        return;
+    }
+    for (std::size_t pos = text.find(password); pos != std::string::npos;
+         pos = text.find(password, pos + 3)) {
+        text.replace(pos, password.size(), "***");
+    }
+}
+
+}  // namespace
+
+std::string UserDataSourceFile() {
+    if (const char* file = std::getenv("ODBCINI"); file && *file) {
+        return file;
+    }
+    std::string home = "/home";
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        home = entry->pw_dir;
+    }
+    return home + "/.odbc.ini";
+}
+
+std::string SystemDataSourceFile() {
+    char buffer[FILENAME_MAX + 1] = {};
+    // After its first call it answers with its own copy and leaves the buffer alone.
+    const char* directory = odbcinst_system_file_path(buffer);
+    return std::string(directory ? directory : buffer) + "/odbc.ini";
+}
+
+bool SystemDataSourcesWritable() {
+    const std::string path = SystemDataSourceFile();
+    // The effective user's rights, which are the ones a write runs with.
+    if (FileExists(path)) {
+        return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    return faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+Result<std::vector<DataSourceSummary>> ListDataSources(DataSourceScope scope) {
+    const std::string path = FileOf(scope);
+    // The installer creates a missing file on a read; looking creates nothing.
+    if (!FileExists(path)) {
+        return std::vector<DataSourceSummary>{};
+    }
+    ReadTarget target(scope, path);
+    Result<std::vector<std::string>> names = ListNames(nullptr, target.file(), path);
+    if (!names) {
+        return names.error();
+    }
+    std::vector<DataSourceSummary> sources;
+    for (std::string& name : names.value()) {
+        // [ODBC] holds the driver manager's own options, not a data source.
+        if (SameName(name, "ODBC")) {
+            continue;
+        }
+        std::string driver = ReadValue(name.c_str(), "Driver", target.file());
+        sources.push_back({std::move(name), std::move(driver), scope});
+    }
+    return sources;
+}
+
+Result<std::vector<std::string>> InstalledDrivers() {
+    EnvironmentHandle env;
+    if (env.allocate(SQL_NULL_HANDLE) == SQL_ERROR ||
+        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      SQL_IS_INTEGER) == SQL_ERROR) {
+        return Error{"Не удалось получить список драйверов ODBC"};
+    }
+    std::vector<std::string> drivers;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLCHAR name[kValueBufferSize] = {};
+        SQLCHAR attributes[4096] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT attributesLength = 0;
+        const SQLRETURN rc = SQLDrivers(env.get(), direction, name, sizeof name, &nameLength,
+                                        attributes, sizeof attributes, &attributesLength);
+        if (rc == SQL_NO_DATA) {
+            return drivers;
+        }
+        if (!Succeeded(rc)) {
+            std::string message = FirstDiagnosticMessage(SQL_HANDLE_ENV, env.get());
+            return Error{"Не удалось получить список драйверов ODBC:\n" +
+                         DriverTextToUtf8(message, kDiagnosticBufferSize)};
+        }
+        direction = SQL_FETCH_NEXT;
+        drivers.emplace_back(reinterpret_cast<const char*>(name));
+    }
+}
+
+Result<DataSourceDefinition> ReadDataSource(std::string_view name, DataSourceScope scope) {
+    const std::string path = FileOf(scope);
+    Error missing{"Источник данных " + Quoted(name) + " не найден в файле " + path};
+    if (!FileExists(path)) {
+        return missing;
+    }
+    ReadTarget target(scope, path);
+    Result<std::vector<std::string>> sections = ListNames(nullptr, target.file(), path);
+    if (!sections) {
+        return sections.error();
+    }
+    auto found = std::find_if(sections->begin(), sections->end(),
+                              [&](const std::string& s) { return SameName(s, name); });
+    if (found == sections->end()) {
+        return missing;
+    }
+    DataSourceDefinition definition;
+    definition.name = *found;
+    Result<std::vector<std::string>> keys = ListNames(found->c_str(), target.file(), path);
+    if (!keys) {
+        return keys.error();
+    }
+    for (const std::string& key : keys.value()) {
+        std::string value = ReadValue(found->c_str(), key.c_str(), target.file());
+        if (SameName(key, "Driver")) {
+            definition.driver = std::move(value);
+        } else {
+            definition.attributes.push_back({key, std::move(value)});
+        }
+    }
+    return definition;
+}
+
+Status WriteDataSource(const DataSourceDefinition& definition, DataSourceScope scope,
+                       std::string_view previousName) {
+    if (Status valid = Validate(definition); !valid) {
+        return valid;
+    }
+    const std::string path = FileOf(scope);
+    const std::string context =
+        "Не удалось записать источник данных " + Quoted(definition.name) + " в файл " + path;
+    FileSnapshot snapshot(path);
+    ScopedConfigMode mode(scope);
+    if (!previousName.empty() && !SameName(previousName, definition.name)) {
+        if (!SQLRemoveDSNFromIni(std::string(previousName).c_str())) {
+            return snapshot.Restore(InstallerError(context));
+        }
+    }
+    // The section goes first and comes back with the driver alone, so no old key survives.
+    if (!SQLWriteDSNToIni(definition.name.c_str(), definition.driver.c_str())) {
+        return snapshot.Restore(InstallerError(context));
+    }
+    for (const DataSourceAttribute& attribute : definition.attributes) {
+        if (!SQLWritePrivateProfileString(definition.name.c_str(), attribute.key.c_str(),
+                                          attribute.value.c_str(), "odbc.ini")) {
+            return snapshot.Restore(InstallerError(context));
+        }
+    }
+    return {};
+}
+
+Status RemoveDataSource(std::string_view name, DataSourceScope scope) {
+    const std::string path = FileOf(scope);
+    if (!FileExists(path)) {
+        return {};
+    }
+    FileSnapshot snapshot(path);
+    ScopedConfigMode mode(scope);
+    if (!SQLRemoveDSNFromIni(std::string(name).c_str())) {
+        return snapshot.Restore(InstallerError("Не удалось удалить источник данных " +
+                                               Quoted(name) + " из файла " + path));
+    }
+    return {};
+}
+
+Status TestDataSource(const DataSourceDefinition& definition, std::string_view user,
+                      std::string_view password) {
+    const std::string failed =
+        "Не удалось подключиться к источнику данных " + Quoted(definition.name);
+    if (Trimmed(definition.driver).empty()) {
+        return Error{failed + ":\nне задан драйвер"};
+    }
+    const bool ownLogin = !user.empty() || !password.empty();
+    std::string text;
+    AppendKeyword(text, "DRIVER", definition.driver);
+    for (const DataSourceAttribute& attribute : definition.attributes) {
+        const std::string& key = attribute.key;
+        if (SameName(key, "DSN") || SameName(key, "DRIVER") || SameName(key, "FILEDSN") ||
+            SameName(key, "SAVEFILE")) {
+            continue;
+        }
+        if (ownLogin && (SameName(key, "UID") || SameName(key, "PWD"))) {
+            continue;
+        }
+        AppendKeyword(text, key, attribute.value);
+    }
+    if (ownLogin) {
+        AppendKeyword(text, "UID", user);
+        AppendKeyword(text, "PWD", password);
+    }
+
+    EnvironmentHandle env;
+    ConnectionHandle connection;
+    if (env.allocate(SQL_NULL_HANDLE) == SQL_ERROR ||
+        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      SQL_IS_INTEGER) == SQL_ERROR ||
+        connection.allocate(env.get()) == SQL_ERROR) {
+        return Error{failed};
+    }
+    SQLSetConnectAttr(connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kTestLoginTimeoutSeconds), SQL_IS_UINTEGER);
+    SQLCHAR out[1024] = {};
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    // The completed string may carry the password; it is not kept.
+    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
+    std::fill(text.begin(), text.end(), '\0');
+    if (Succeeded(rc)) {
+        SQLDisconnect(connection.get());
+        return {};
+    }
+    std::string message = FirstDiagnosticMessage(SQL_HANDLE_DBC, connection.get());
+    MaskPassword(message, password);
+    message = DriverTextToUtf8(message, kDiagnosticBufferSize);
+    MaskPassword(message, password);
+    return Error{message.empty() ? failed : failed + ":\n" + message};
+}
+
+}  // namespace zaq::db
