@@ -9,6 +9,7 @@
 #include "app/CFolderChooserDialog.h"
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
+#include "pages/CDataSourcesDialog.h"
 
 namespace {
 
@@ -101,12 +102,14 @@ std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
     }
     QStringList filters;
     for (const std::string& filter : request.filters) {
-        filters << FromUtf8(filter);
+        // On Windows "*.*" matches every file, also one without a dot, as Linux programs are.
+        filters << FromUtf8(filter).replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
     }
-    if (!request.defaultExtension.empty()) {
+    // "*" asks for no particular extension; appending ".*" would name a file that isn't there.
+    if (!request.defaultExtension.empty() && request.defaultExtension != "*") {
         dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
     }
     if (!request.initialPath.empty()) {
@@ -154,5 +157,5 @@ std::optional<std::string> QtPlatform::ChooseSaveFile(const zaq::FileDialogReque
 }
 
 bool QtPlatform::OpenOdbcAdministrator() {
-    return false;
+    return RunDataSourcesDialog(PublishedMainWindow());
 }

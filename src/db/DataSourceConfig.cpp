@@ -424,13 +424,8 @@ Status RemoveDataSource(std::string_view name, DataSourceScope scope) {
     return {};
 }
 
-Status TestDataSource(const DataSourceDefinition& definition, std::string_view user,
-                      std::string_view password) {
-    const std::string failed =
-        "Не удалось подключиться к источнику данных " + Quoted(definition.name);
-    if (Trimmed(definition.driver).empty()) {
-        return Error{failed + ":\nне задан драйвер"};
-    }
+std::string DriverConnectionString(const DataSourceDefinition& definition, std::string_view user,
+                                   std::string_view password) {
     const bool ownLogin = !user.empty() || !password.empty();
     std::string text;
     AppendKeyword(text, "DRIVER", definition.driver);
@@ -449,6 +444,32 @@ Status TestDataSource(const DataSourceDefinition& definition, std::string_view u
         AppendKeyword(text, "UID", user);
         AppendKeyword(text, "PWD", password);
     }
+    return text;
+}
+
+Result<DataSourceDefinition> FindDataSource(std::string_view name) {
+    for (DataSourceScope scope : {DataSourceScope::User, DataSourceScope::System}) {
+        Result<std::vector<DataSourceSummary>> listed = ListDataSources(scope);
+        if (!listed) {
+            continue;
+        }
+        for (const DataSourceSummary& summary : *listed) {
+            if (SameName(summary.name, name)) {
+                return ReadDataSource(summary.name, scope);
+            }
+        }
+    }
+    return Error{"Источник данных " + Quoted(name) + " не найден"};
+}
+
+Status TestDataSource(const DataSourceDefinition& definition, std::string_view user,
+                      std::string_view password) {
+    const std::string failed =
+        "Не удалось подключиться к источнику данных " + Quoted(definition.name);
+    if (Trimmed(definition.driver).empty()) {
+        return Error{failed + ":\nне задан драйвер"};
+    }
+    std::string text = DriverConnectionString(definition, user, password);
 
     EnvironmentHandle env;
     ConnectionHandle connection;

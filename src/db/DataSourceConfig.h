@@ -58,6 +58,14 @@ Status WriteDataSource(const DataSourceDefinition& definition, DataSourceScope s
 // Removing a name that is not defined succeeds.
 Status RemoveDataSource(std::string_view name, DataSourceScope scope);
 
+// The connection string that loads the definition's driver directly with its attributes,
+// and with user and password when either is given. Values are braced where they need it.
+std::string DriverConnectionString(const DataSourceDefinition& definition, std::string_view user,
+                                   std::string_view password);
+
+// The definition that SQLConnect would use for a name: the user's first, then the system's.
+Result<DataSourceDefinition> FindDataSource(std::string_view name);
+
 // Connects once on a connection of its own, never the process-wide one, and disconnects. The
 // driver is loaded by name with the attributes as connection-string keywords, because libodbc
 // keeps answering a data-source lookup from a per-process cache for a while after the file

@@ -1,8 +1,11 @@
 #include "db/ProcessConnection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "db/DataSourceConfig.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "platform/Encoding.h"
@@ -103,6 +106,36 @@ void ShowConnectionReport(SQLHDBC connection, const std::string& dataSource,
                 MessageOwner::None);
 }
 
+bool IsDataSourceNotFound(SQLHDBC connection) {
+    SQLCHAR state[6] = {};
+    SQLSMALLINT length = 0;
+    SQLRETURN rc =
+        SQLGetDiagRec(SQL_HANDLE_DBC, connection, 1, state, nullptr, nullptr, 0, &length);
+    return rc != SQL_ERROR && rc != SQL_INVALID_HANDLE && rc != SQL_NO_DATA &&
+           std::string_view(reinterpret_cast<const char*>(state)) == "IM002";
+}
+
+// unixODBC answers a name it looked up before from a per-process cache for a while, so a data
+// source added after that (in the data-source dialog) stays "not found". When the name is
+// defined now, connect to its driver directly with the same attributes.
+SQLRETURN ConnectToNewDataSource(SQLHDBC connection, const std::string& dataSource,
+                                 const std::string& user, const std::string& password) {
+    Result<DataSourceDefinition> definition = FindDataSource(dataSource);
+    if (!definition) {
+        return SQL_ERROR;
+    }
+    std::string text = DriverConnectionString(*definition, user, password);
+    SQLCHAR out[1024] = {};
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc = SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                    static_cast<SQLSMALLINT>(text.size()), out, sizeof out,
+                                    &outLength, SQL_DRIVER_NOPROMPT);
+    // Both strings hold the password.
+    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
+    std::fill(text.begin(), text.end(), '\0');
+    return rc;
+}
+
 }  // namespace
 
 bool Connect(bool report, bool zaqDatabase) {
@@ -129,6 +162,13 @@ bool Connect(bool report, bool zaqDatabase) {
         SQLConnect(handles.connection.get(), reinterpret_cast<SQLCHAR*>(dataSource.data()), SQL_NTS,
                    reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
                    reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS);
+    if (rc == SQL_ERROR && IsDataSourceNotFound(handles.connection.get())) {
+        if (SQLRETURN retry =
+                ConnectToNewDataSource(handles.connection.get(), dataSource, user, password);
+            retry != SQL_ERROR) {
+            rc = retry;
+        }
+    }
     if (rc == SQL_ERROR) {
         ShowConnectionError(handles.connection.get(), password, passwordCp1251);
         return false;

@@ -13,6 +13,9 @@
 
 #include "db/DataSourceConfig.h"
 #include "db/OdbcHandle.h"
+#include "db/ProcessConnection.h"
+#include "settings/Settings.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
 
 namespace zaq::test {
@@ -307,6 +310,24 @@ TEST_F(DataSourceConfigTest, TestConnectsToASourceDefinedJustNowThatTheCacheStil
     ASSERT_TRUE(read);
     Status tested = db::TestDataSource(*read, "someone", "pass;word}");
     EXPECT_TRUE(tested) << tested.error().message;
+}
+
+TEST_F(DataSourceConfigTest, ConnectReachesASourceAddedAfterItsNameWasRefused) {
+    if (!SqliteDriverInstalled()) {
+        GTEST_SKIP() << "no SQLite3 ODBC driver";
+    }
+    ScriptedPlatform platform;
+    ResetGlobalSettings();
+    GlobalSettings().dataSource = "Added later";
+    ASSERT_FALSE(db::Connect(false, true));
+    ASSERT_EQ(platform.boxes.size(), 1u);
+
+    ASSERT_TRUE(db::WriteDataSource(
+        Definition("Added later", "SQLite3", {{"Database", user.file("later.db")}}),
+        DataSourceScope::User));
+    EXPECT_TRUE(db::Connect(false, true)) << platform.boxes.back().text;
+    EXPECT_EQ(platform.boxes.size(), 1u);
+    db::Disconnect();
 }
 
 TEST_F(DataSourceConfigTest, FailedTestGivesTheDriverManagersMessageWithoutThePassword) {
