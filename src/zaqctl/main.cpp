@@ -14,18 +14,49 @@ namespace {
 struct Command {
     std::string_view name;
     int (*run)(const std::vector<std::string>& arguments);
-    std::string_view help;
+    std::string_view arguments;
+    std::string_view summary;
+    // Shown by `zaqctl COMMAND --help`: what it does and its exit statuses.
+    std::string_view details;
 };
 
 const Command kCommands[] = {
-    {"show", zaq::ctl::ShowCommand,
-     "print every setting as SECTION.KEY=value, read as the GUI reads them"},
-    {"set", zaq::ctl::SetCommand,
-     "SECTION.KEY=VALUE ...  change settings and save them to the Windows-directory file"},
-    {"dsn", RunDsnCommand, "list the ODBC data sources, system ones first"},
-    {"connect", RunConnectCommand, "[zaq|css]  test the connection to the ZAQ or the CSS database"},
-    {"check", RunCheckCommand,
-     "[--dry-run]  check and upgrade the ZAQ database's columns and indexes"},
+    {"show", zaq::ctl::ShowCommand, "", "print every setting as SECTION.KEY=value",
+     "Loads the settings as zaqsettings does at start: the connection words, else\n"
+     "./zaqsettings.ini, else ZAQ.ini in the Windows directory, else the built-in defaults,\n"
+     "then tries the connection to the ZAQ database (its report or error goes to stderr).\n"
+     "Prints every value in file order, texts in UTF-8; a password prints as ***.\n"
+     "\nExit status: 0, or 2 for a usage error.\n"},
+    {"set", zaq::ctl::SetCommand, "SECTION.KEY=VALUE ...",
+     "change settings and save them to the Windows-directory file",
+     "Reads the settings as `show` does (without connecting), changes the named values\n"
+     "(numbers as decimal text, texts cut to their field) and saves the whole record into\n"
+     "the existing ZAQ.ini of the Windows directory in one replacement; every other line of\n"
+     "the file stays. With no pairs it rewrites the whole record. An unknown key or a\n"
+     "malformed pair is refused and nothing is written. List keys (curves, mappings) cannot\n"
+     "be set.\n"
+     "\nExit status: 0 saved; 1 not saved (a pair refused, the file missing or not\n"
+     "writable; the reason on stderr); 2 for a usage error.\n"},
+    {"dsn", RunDsnCommand, "", "list the ODBC data sources, system ones first",
+     "Prints one line per data source as name<TAB>System or name<TAB>User: the system\n"
+     "sources first, then the user ones, each sorted as the database pages list them.\n"
+     "\nExit status: 0, or 2 for a usage error.\n"},
+    {"connect", RunConnectCommand, "[zaq|css]",
+     "test the connection to the ZAQ or the CSS database",
+     "Reads the settings files as `show` does, then connects to the chosen database (zaq\n"
+     "when none is named) and prints the connection report (data source, user, tables) on\n"
+     "stdout, or the driver's error on stderr. The password is never printed.\n"
+     "\nExit status: 0 connected; 1 not connected; 2 for a usage error.\n"},
+    {"check", RunCheckCommand, "[--dry-run]",
+     "check and upgrade the ZAQ database's columns and indexes",
+     "Loads the settings as `show` does, connects to the ZAQ database and brings its\n"
+     "columns and indexes up to the layout ZAQ expects, printing the report on stdout\n"
+     "exactly as the result pane holds it; refused statements are reported on stderr.\n"
+     "With --dry-run nothing is changed: every catalogue query runs and each statement\n"
+     "that would run is printed on its own line, prefixed with \"-- \".\n"
+     "\nExit status: 0 every step succeeded (dry run: nothing would change); 1 a statement\n"
+     "or catalogue query was refused (dry run: something would change); 2 no connection to\n"
+     "the ZAQ database could be opened, or a usage error.\n"},
 };
 
 bool IsConnectionWord(std::string_view word) {
@@ -41,10 +72,11 @@ bool IsConnectionWord(std::string_view word) {
 void Usage(std::FILE* out) {
     std::fprintf(out, "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND ...\n\n");
     for (const Command& command : kCommands) {
-        std::fprintf(out, "  %-6.*s %.*s\n", static_cast<int>(command.name.size()),
-                     command.name.data(), static_cast<int>(command.help.size()),
-                     command.help.data());
+        std::string line = std::string(command.name) + " " + std::string(command.arguments);
+        std::fprintf(out, "  %-30s %.*s\n", line.c_str(), static_cast<int>(command.summary.size()),
+                     command.summary.data());
     }
+    std::fprintf(out, "\n`zaqctl COMMAND --help` describes a command and its exit statuses.\n");
     std::fprintf(out,
                  "\nThe settings are those of zaqsettings: ./zaqsettings.ini when it exists, else\n"
                  "ZAQ.ini in $WINDIR (or $XDG_CONFIG_HOME/zaq, or ~/.config/zaq).\n");
@@ -80,9 +112,20 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(words.begin() + first + 1, words.end());
     for (const Command& command : kCommands) {
-        if (command.name == name) {
-            return command.run(arguments);
+        if (command.name != name) {
+            continue;
         }
+        for (const std::string& argument : arguments) {
+            if (argument == "--help" || argument == "-h") {
+                std::printf(
+                    "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] %.*s %.*s\n\n%.*s",
+                    static_cast<int>(command.name.size()), command.name.data(),
+                    static_cast<int>(command.arguments.size()), command.arguments.data(),
+                    static_cast<int>(command.details.size()), command.details.data());
+                return 0;
+            }
+        }
+        return command.run(arguments);
     }
     std::fprintf(stderr, "zaqctl: unknown command \"%s\"\n\n", name.c_str());
     Usage(stderr);

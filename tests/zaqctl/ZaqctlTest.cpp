@@ -181,8 +181,16 @@ TEST_F(ZaqctlTest, HelpListsTheCommandsAndUnknownCommandsAreRefused) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND"),
               std::string::npos);
-    EXPECT_NE(help.out.find("  show "), std::string::npos);
-    EXPECT_NE(help.out.find("  set "), std::string::npos);
+    for (const char* command : {"show", "set", "dsn", "connect", "check"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos);
+        // A command's own help runs nothing: set would otherwise fail without a file.
+        Outcome own = Zaqctl({command, "--help"});
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(own.out.rfind("usage: zaqctl", 0), 0u) << own.out;
+        EXPECT_NE(own.out.find("Exit status: 0"), std::string::npos) << own.out;
+        EXPECT_EQ(own.err, "");
+    }
     Outcome unknown = Zaqctl({"frobnicate"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("frobnicate"), std::string::npos);
