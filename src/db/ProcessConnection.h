@@ -8,7 +8,8 @@ namespace zaq::db {
 // (zaqDatabase true) or of the CSS database. Releases the previous connection first. A
 // failed attempt shows the driver's first diagnostic in an error box whatever report says; a
 // successful one with report shows the data source, the user and every table. The password
-// goes to SQLConnect only. True when the connection is open.
+// goes to the driver manager only (SQLConnect, or SQLDriverConnect for a data source added
+// while running). True when the connection is open.
 bool Connect(bool report, bool zaqDatabase);
 
 // Disconnects the process-wide connection if one was ever allocated; keeps the handles.

@@ -45,6 +45,10 @@ void CheckRun::ReadIdentifierQuote() {
 }
 
 std::string CheckRun::Quote(std::string_view name) const {
+    // No schema reported is no name: quoted it would become "" and qualify the statement.
+    if (name.empty()) {
+        return {};
+    }
     return QuoteIdentifier(name, m_quote);
 }
 

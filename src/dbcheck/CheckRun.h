@@ -39,7 +39,7 @@ public:
 
     // Asks the connection for its identifier quote character; kept for Quote.
     void ReadIdentifierQuote();
-    // A name read from the database, fit for a statement.
+    // A name read from the database, fit for a statement; empty stays empty.
     std::string Quote(std::string_view name) const;
 
     enum class Outcome { Executed, Refused, Listed };

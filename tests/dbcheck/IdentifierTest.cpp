@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "dbcheck/CheckRun.h"
 #include "dbcheck/Identifier.h"
+#include "dbcheck/StatementForms.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -31,6 +33,21 @@ TEST(Identifier, PlainNamesStandAndOthersAreQuotedWithTheQuoteDoubledInside) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QuoteIdentifier(c.name, c.quote), c.expected);
     }
+}
+
+// A driver that reports no schema for the table's rows leaves the statement unqualified.
+TEST(Identifier, NoSchemaReportedLeavesDropAndCreateUnqualified) {
+    CheckRun run;
+    const std::string_view columns[] = {"TEND"};
+    EXPECT_EQ(run.Quote(""), "");
+    EXPECT_EQ(
+        DropIndexStatement(DatabaseType::Postgres, "SITE", run.Quote("Ix Old"), run.Quote("")),
+        "drop index \"Ix Old\"");
+    EXPECT_EQ(DropIndexStatement(DatabaseType::Oracle, "SITE", run.Quote("IX_OLD"), run.Quote("")),
+              "drop index IX_OLD");
+    EXPECT_EQ(CreateIndexStatement(DatabaseType::Oracle, "FILELIST", run.Quote("IX_TEND"),
+                                   run.Quote(""), columns),
+              "create index IX_TEND on FILELIST(TEND)");
 }
 
 }  // namespace
