@@ -27,7 +27,6 @@ constexpr int kValueBufferSize = 1024;
 constexpr std::size_t kLongestListBuffer = std::size_t{4} << 20;
 constexpr SQLLEN kTestLoginTimeoutSeconds = 15;
 constexpr std::size_t kDiagnosticBufferSize = 1024;
-constexpr std::size_t kShortestMaskedPassword = 4;
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -254,16 +253,6 @@ void AppendKeyword(std::string& text, std::string_view key, std::string_view val
         text += value;
     }
     text += ';';
-}
-
-void MaskPassword(std::string& text, std::string_view password) {
-    if (password.size() < kShortestMaskedPassword) {
-        return;
-    }
-    for (std::size_t pos = text.find(password); pos != std::string::npos;
-         pos = text.find(password, pos + 3)) {
-        text.replace(pos, password.size(), "***");
-    }
 }
 
 }  // namespace

@@ -86,4 +86,15 @@ std::string DriverTextToUtf8(std::string_view text, std::size_t bufferSize) {
     return Cp1251ToUtf8(text);
 }
 
+void MaskPassword(std::string& text, std::string_view password) {
+    constexpr std::size_t kShortestMaskedPassword = 4;
+    if (password.size() < kShortestMaskedPassword) {
+        return;
+    }
+    for (std::size_t pos = text.find(password); pos != std::string::npos;
+         pos = text.find(password, pos + 3)) {
+        text.replace(pos, password.size(), "***");
+    }
+}
+
 }  // namespace zaq::db

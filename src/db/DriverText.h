@@ -17,4 +17,9 @@ bool IsValidUtf8(std::string_view text);
 // as proof of another encoding.
 std::string DriverTextToUtf8(std::string_view text, std::size_t bufferSize = 0);
 
+// Replaces every occurrence of the password in a driver's text by "***". Drivers do not repeat
+// the password in their messages, but nothing stops one from doing so. A very short password
+// would match ordinary words of the message and mangle it, so it is left alone.
+void MaskPassword(std::string& text, std::string_view password);
+
 }  // namespace zaq::db

@@ -41,19 +41,6 @@ ProcessHandles& Handles() {
     return handles;
 }
 
-// Drivers do not repeat the password in their messages, but nothing stops one from doing so.
-// A very short password would match ordinary words of the message and mangle it.
-constexpr std::size_t kShortestMaskedPassword = 4;
-
-void MaskPassword(std::string& text, const std::string& password) {
-    if (password.size() < kShortestMaskedPassword) {
-        return;
-    }
-    for (std::size_t pos = text.find(password); pos != std::string::npos;
-         pos = text.find(password, pos + 3)) {
-        text.replace(pos, password.size(), "***");
-    }
-}
 
 void ShowConnectionError(SQLHDBC connection, const std::string& passwordUtf8,
                          const std::string& passwordCp1251) {
