@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "pages/CWrappingRadioButton.h"
 #include "pages/DialogFields.h"
 #include "settings/Settings.h"
 
@@ -26,19 +29,30 @@ constexpr Format kFormatButtons[] = {
     {"formatS4", "s4 - целое число. 4 байта. Порядок байт Sparc"},
 };
 
+// The page must fit below the rows of tabs of a window of fixed size.
+constexpr QMargins kFrameMargins(6, 4, 6, 4);
+constexpr QMargins kBoxMargins(6, 2, 6, 4);
+constexpr int kSpacing = 4;
+
 }  // namespace
 
 CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(kFrameMargins);
+    column->setSpacing(kSpacing);
 
     auto* formatBox = new QGroupBox(QStringLiteral("Формат данных"), frame);
     auto* formatColumn = new QVBoxLayout(formatBox);
+    formatColumn->setContentsMargins(kBoxMargins);
+    formatColumn->setSpacing(kSpacing);
     m_formatGroup = new QButtonGroup(this);
     for (std::size_t i = 0; i < kFormats; ++i) {
-        auto* button = new QRadioButton(QString::fromUtf8(kFormatButtons[i].caption), formatBox);
+        auto* button =
+            new CWrappingRadioButton(QString::fromUtf8(kFormatButtons[i].caption), formatBox);
         button->setObjectName(QString::fromLatin1(kFormatButtons[i].objectName));
         m_formats[i] = button;
         m_formatGroup->addButton(button, static_cast<int>(i));
@@ -51,6 +65,7 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
     label->setWordWrap(true);
     column->addWidget(label);
     auto* directoryRow = new QHBoxLayout;
+    directoryRow->setSpacing(kSpacing);
     m_directory = new QLineEdit(frame);
     m_directory->setObjectName(QStringLiteral("outputDirectory"));
     m_browse = new QPushButton(QStringLiteral("..."), frame);
@@ -62,7 +77,7 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
 
     m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
     m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save);
+    column->addWidget(m_save, 0, Qt::AlignLeft);
     column->addStretch();
 
     bindEdit(m_directory, zaq::GlobalSettings().outputDirectory);

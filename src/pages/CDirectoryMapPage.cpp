@@ -35,6 +35,7 @@ CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     resize(DialogUnits(this, 181, 189));
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +19,14 @@
 
 namespace {
 
+// The page must fit below the rows of tabs of a window of fixed size: the boxes keep close
+// margins, and each label of the F-K group sits close above its edit. The title of the F-K
+// group is nearly as wide as the page, so the boxes reach the frame's sides.
+constexpr QMargins kFrameMargins(0, 4, 0, 4);
+constexpr QMargins kBoxMargins(6, 2, 6, 4);
+constexpr int kSpacing = 4;
+constexpr int kPairGap = 3;
+
 // Two radio buttons side by side in a group box: Qt keeps exactly one of them selected once
 // the page has selected one, as the page itself did on Windows.
 QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
@@ -25,6 +34,7 @@ QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
                     const char* rightName, const QString& rightCaption) {
     auto* box = new QGroupBox(title, parent);
     auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(kBoxMargins);
     left = new QRadioButton(leftCaption, box);
     left->setObjectName(QString::fromLatin1(leftName));
     right = new QRadioButton(rightCaption, box);
@@ -45,15 +55,23 @@ QString FileNameOnly(const std::string& path) {
 COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(kFrameMargins);
+    column->setSpacing(kSpacing);
 
-    column->addWidget(MakePair(QStringLiteral("LASTID"), frame, m_lastIdZaq, "lastIdZaq",
-                               QStringLiteral("ZAQ"), m_lastIdCss, "lastIdCss",
-                               QStringLiteral("CSS")));
-    column->addWidget(MakePair(QStringLiteral("FILELIST (WFDISC)"), frame, m_fileListZaq,
-                               "fileListZaq", QStringLiteral("ZAQ"), m_fileListCss, "fileListCss",
-                               QStringLiteral("CSS")));
+    // The two source pairs share a line; one above the other they would leave no room for
+    // the F-K group.
+    auto* sources = new QHBoxLayout;
+    sources->setSpacing(kSpacing);
+    sources->addWidget(MakePair(QStringLiteral("LASTID"), frame, m_lastIdZaq, "lastIdZaq",
+                                QStringLiteral("ZAQ"), m_lastIdCss, "lastIdCss",
+                                QStringLiteral("CSS")));
+    sources->addWidget(MakePair(QStringLiteral("FILELIST (WFDISC)"), frame, m_fileListZaq,
+                                "fileListZaq", QStringLiteral("ZAQ"), m_fileListCss, "fileListCss",
+                                QStringLiteral("CSS")));
+    column->addLayout(sources);
     m_saveToCss = new QCheckBox(QStringLiteral("Сохранять результаты в базу данных  CSS"), frame);
     m_saveToCss->setObjectName(QStringLiteral("saveToCss"));
     column->addWidget(m_saveToCss);
@@ -67,6 +85,8 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     auto* fk = new QGroupBox(QStringLiteral("Параметры внешней программы F-K анализа"), frame);
     fk->setAlignment(Qt::AlignHCenter);
     auto* grid = new QGridLayout(fk);
+    grid->setContentsMargins(kBoxMargins);
+    grid->setVerticalSpacing(0);
     m_program = new QLineEdit(fk);
     m_program->setObjectName(QStringLiteral("fkProgram"));
     m_programBrowse = new QPushButton(QStringLiteral("..."), fk);
@@ -78,17 +98,24 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     const QSize browseSize = DialogUnits(this, 19, 16);
     m_programBrowse->setFixedSize(browseSize);
     m_exchangeBrowse->setFixedSize(browseSize);
-    grid->addWidget(new QLabel(QStringLiteral("Имя программы"), fk), 0, 0, 1, 2);
+    auto* programLabel = new QLabel(QStringLiteral("Имя программы"), fk);
+    programLabel->setWordWrap(true);
+    programLabel->setBuddy(m_program);
+    auto* exchangeLabel = new QLabel(QStringLiteral("Каталог для обмена данными"), fk);
+    exchangeLabel->setWordWrap(true);
+    exchangeLabel->setContentsMargins(0, kPairGap, 0, 0);
+    exchangeLabel->setBuddy(m_exchange);
+    grid->addWidget(programLabel, 0, 0, 1, 2);
     grid->addWidget(m_program, 1, 0);
     grid->addWidget(m_programBrowse, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Каталог для обмена данными"), fk), 2, 0, 1, 2);
+    grid->addWidget(exchangeLabel, 2, 0, 1, 2);
     grid->addWidget(m_exchange, 3, 0);
     grid->addWidget(m_exchangeBrowse, 3, 1);
     column->addWidget(fk);
 
     m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
     m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save);
+    column->addWidget(m_save, 0, Qt::AlignLeft);
     column->addStretch();
 
     zaq::Settings& settings = zaq::GlobalSettings();

@@ -22,6 +22,7 @@ constexpr const char* kRadioNames[] = {"teleseismic", "regional", "local", "full
 CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);

@@ -32,6 +32,7 @@ void Inform(const char* text, const char* caption) {
 CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(parent) {
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);

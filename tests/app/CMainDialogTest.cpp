@@ -1,9 +1,12 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include "AppTest.h"
@@ -180,18 +183,123 @@ TEST_F(MainDialogTest, ShowsTheTabsInTheirOrderAndEveryPageBelowTheRows) {
     }
 }
 
-TEST_F(MainDialogTest, DatabaseAndDirectoriesPagesShowEveryLabelWhole) {
+struct PageCase {
+    const char* name;
+    int tab;
+};
+
+void PrintTo(const PageCase& page, std::ostream* out) {
+    *out << page.name;
+}
+
+class PageFitTest : public AppTest, public ::testing::WithParamInterface<PageCase> {};
+
+// The size a control needs to show its caption whole. A caption that wraps needs its longest
+// word across and its lines down; a push button of fixed size (the "..." buttons) its caption
+// within the style's margins; any other control its size hint.
+QSize CaptionNeeds(const QWidget& control) {
+    if (control.hasHeightForWidth()) {
+        return QSize(control.minimumSizeHint().width(), control.heightForWidth(control.width()));
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(&control);
+        button && button->minimumSize() == button->maximumSize()) {
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        return text + QSize(margin, margin);
+    }
+    if (qobject_cast<const QGroupBox*>(&control)) {
+        // Its title.
+        return control.minimumSizeHint();
+    }
+    return control.sizeHint();
+}
+
+QString Caption(const QWidget& control) {
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+        return button->text();
+    }
+    return qobject_cast<const QGroupBox*>(&control)->title();
+}
+
+// The controls of a page that carry a caption, the headers of its list views aside.
+std::vector<QWidget*> CaptionedControls(QWidget& page) {
+    std::vector<QWidget*> controls;
+    for (QWidget* child : page.findChildren<QWidget*>()) {
+        const bool captioned = qobject_cast<QLabel*>(child) ||
+                               qobject_cast<QAbstractButton*>(child) ||
+                               qobject_cast<QGroupBox*>(child);
+        bool inList = false;
+        for (QWidget* up = child->parentWidget(); up && up != &page; up = up->parentWidget()) {
+            inList = inList || qobject_cast<QAbstractItemView*>(up);
+        }
+        if (captioned && !inList && child->isVisibleTo(&page)) {
+            controls.push_back(child);
+        }
+    }
+    return controls;
+}
+
+bool IsAncestor(const QWidget* ancestor, const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (up == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window cannot grow: each page must fit below the rows of tabs, and every caption on it
+// must reach the screen whole, neither cut by its own size or a box around it nor covered by
+// another control.
+TEST_P(PageFitTest, PageFitsBelowTheTabsAndShowsEveryCaptionWhole) {
     auto dialog = open();
-    for (int index : {0, 1, 2}) {
-        dialog->tabControl()->setCurrentIndex(index);
-        for (QLabel* label : dialog->page(index)->findChildren<QLabel*>()) {
-            SCOPED_TRACE(label->text().toStdString());
-            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
-                                                          : label->sizeHint().height();
-            EXPECT_GE(label->height(), needed);
+    CTabControl* tabs = dialog->tabControl();
+    tabs->setCurrentIndex(GetParam().tab);
+    QWidget* page = dialog->page(GetParam().tab);
+    ASSERT_TRUE(page->isVisible());
+
+    EXPECT_TRUE(tabs->pageArea().contains(page->geometry()));
+    EXPECT_LE(page->minimumSizeHint().width(), page->width());
+    const int needed = page->hasHeightForWidth() ? page->heightForWidth(page->width())
+                                                 : page->minimumSizeHint().height();
+    EXPECT_LE(needed, page->height());
+
+    const std::vector<QWidget*> controls = CaptionedControls(*page);
+    ASSERT_FALSE(controls.empty());
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(Caption(*control).toStdString());
+        const QSize needs = CaptionNeeds(*control);
+        EXPECT_GE(control->width(), needs.width());
+        EXPECT_GE(control->height(), needs.height());
+        for (QWidget* up = control->parentWidget(); up != page->parentWidget();
+             up = up->parentWidget()) {
+            EXPECT_TRUE(up->rect().contains(QRect(control->mapTo(up, QPoint()), control->size())))
+                << up->metaObject()->className();
+        }
+    }
+    for (QWidget* a : controls) {
+        for (QWidget* b : controls) {
+            if (a < b && !IsAncestor(a, b) && !IsAncestor(b, a)) {
+                const QRect ra(a->mapTo(page, QPoint()), a->size());
+                const QRect rb(b->mapTo(page, QPoint()), b->size());
+                EXPECT_FALSE(ra.intersects(rb))
+                    << Caption(*a).toStdString() << " | " << Caption(*b).toStdString();
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageFitTest,
+                         ::testing::Values(PageCase{"ZaqDatabase", 0}, PageCase{"CssDatabase", 1},
+                                           PageCase{"Directories", 2}, PageCase{"Options", 3},
+                                           PageCase{"TravelTimeCurves", 4}, PageCase{"PhaseSet", 5},
+                                           PageCase{"CssOutput", 6}, PageCase{"DirectoryMap", 7}),
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(MainDialogTest, ClickingATabShowsOnlyItsPage) {
     auto dialog = open();
