@@ -15,6 +15,7 @@
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "settings/Settings.h"
+#include "support/ReadOnlyFile.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
 
@@ -48,41 +49,6 @@ const TempDir& SystemDirectory() {
     (void)made;
     return dir;
 }
-
-// A file nobody may write, root included: root takes the rights of an unprivileged user for
-// the scope, so the permission bits hold for it too.
-class ReadOnlyFile {
-public:
-    ReadOnlyFile(const std::string& directory, const std::string& path) : m_path(path) {
-        chmod(directory.c_str(), 0755);
-        chmod(m_path.c_str(), 0444);
-        if (geteuid() == 0) {
-            m_dropped = seteuid(65534) == 0;
-        }
-    }
-    ~ReadOnlyFile() {
-        if (m_dropped) {
-            (void)seteuid(0);
-        }
-        chmod(m_path.c_str(), 0644);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    // False when the process could not give up its rights; the test cannot run then.
-    bool holds() const {
-        const int fd = open(m_path.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            close(fd);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::string m_path;
-    bool m_dropped = false;
-};
 
 class DataSourceConfigTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "pages/CDataSourceEditDialog.h"
 #include "pages/CDataSourcesDialog.h"
 #include "pages/CDbPage.h"
+#include "support/ReadOnlyFile.h"
 
 namespace zaq::test {
 namespace {
@@ -51,40 +52,6 @@ const TempDir& SystemDirectory() {
     (void)made;
     return dir;
 }
-
-// A file nobody may write, root included: root takes an unprivileged user's rights for the
-// scope, so the permission bits hold for it too.
-class ReadOnlyFile {
-public:
-    ReadOnlyFile(const std::string& directory, const std::string& path) : m_path(path) {
-        chmod(directory.c_str(), 0755);
-        chmod(m_path.c_str(), 0444);
-        if (geteuid() == 0) {
-            m_dropped = seteuid(65534) == 0;
-        }
-    }
-    ~ReadOnlyFile() {
-        if (m_dropped) {
-            (void)seteuid(0);
-        }
-        chmod(m_path.c_str(), 0644);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    bool holds() const {
-        const int fd = open(m_path.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            close(fd);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::string m_path;
-    bool m_dropped = false;
-};
 
 // Runs act on the modal dialog of type T as soon as it is open. One that act leaves open is
 // cancelled, so a test cannot hang.

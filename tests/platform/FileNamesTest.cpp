@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/FileNames.h"
+#include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -53,14 +54,16 @@ TEST(FileNames, ReplaceFollowsASymlinkToItsTarget) {
 }
 
 TEST(FileNames, AFailedReplaceLeavesTheOldBytesAndSaysWhy) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories";
-    }
     TempDir dir;
     std::string path = dir.write("zaq.ini", "old");
-    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    Status status = ReplaceFileAtomically(path, "new");
-    chmod(dir.path().c_str(), 0700);
+    Status status;
+    {
+        test::ReadOnlyFile readOnly(dir.path(), path);
+        if (!readOnly.holds()) {
+            GTEST_SKIP() << "no unprivileged user to become";
+        }
+        status = ReplaceFileAtomically(path, "new");
+    }
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find(path), std::string::npos);
     EXPECT_NE(status.error().message.find("Permission denied"), std::string::npos);
