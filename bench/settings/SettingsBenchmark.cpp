@@ -21,6 +21,7 @@
 #include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 extern char** environ;
 
@@ -59,6 +60,7 @@ std::string LargeFile() {
     return text;
 }
 
+// The same data source as the large file, so that both shows make the same connection attempt.
 std::string SmallFile() {
     std::string text = "[DATABASE]\r\nODBC=ZAQ\r\nUSER=ZAQ\r\nPASSWORD=DFY\r\n";
     while (text.size() < 1000) {
@@ -86,15 +88,25 @@ Files& TheFiles() {
     return files;
 }
 
+// As ReadFromFiles reads: only the record's sections are kept.
 void BM_ReadLargeSettingsFile(benchmark::State& state) {
     auto settings = std::make_unique<zaq::Settings>();
     for (auto _ : state) {
-        auto file = zaq::ProfileFile::Load(TheFiles().Large());
+        auto file = zaq::ProfileFile::LoadSections(TheFiles().Large(), zaq::SettingsSections());
         zaq::ReadSettingsFile(**file, *settings);
         benchmark::DoNotOptimize(settings->curves[255].name.c_str());
     }
 }
 BENCHMARK(BM_ReadLargeSettingsFile)->Unit(benchmark::kMillisecond);
+
+// The whole file, as SaveSettings takes it before writing.
+void BM_LoadWholeLargeSettingsFile(benchmark::State& state) {
+    for (auto _ : state) {
+        auto file = zaq::ProfileFile::Load(TheFiles().Large());
+        benchmark::DoNotOptimize(file->has_value());
+    }
+}
+BENCHMARK(BM_LoadWholeLargeSettingsFile)->Unit(benchmark::kMillisecond);
 
 void BM_SaveLargeSettingsFile(benchmark::State& state) {
     QuietPlatform quiet;
@@ -107,6 +119,22 @@ void BM_SaveLargeSettingsFile(benchmark::State& state) {
     zaq::InstallPlatform(nullptr);
 }
 BENCHMARK(BM_SaveLargeSettingsFile)->Unit(benchmark::kMillisecond);
+
+// What `zaqctl set` does in-process.
+void BM_ReadThenSaveLargeSettingsFile(benchmark::State& state) {
+    QuietPlatform quiet;
+    zaq::InstallPlatform(&quiet);
+    const std::string large = (TheFiles().root / "large").string();
+    setenv("WINDIR", large.c_str(), 1);
+    for (auto _ : state) {
+        zaq::CSettingsStore store;
+        store.ReadFromFiles();
+        benchmark::DoNotOptimize(store.SaveSettings(store.WindowsDirectoryFile()));
+    }
+    unsetenv("WINDIR");
+    zaq::InstallPlatform(nullptr);
+}
+BENCHMARK(BM_ReadThenSaveLargeSettingsFile)->Unit(benchmark::kMillisecond);
 
 // One zaqctl run with its output thrown away; wall time in seconds.
 double RunZaqctl(const std::string& windir, const std::vector<std::string>& arguments) {
@@ -163,11 +191,7 @@ void BM_ZaqctlShowSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_ZaqctlShowSmall)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double Median(const std::string& windir, const std::vector<std::string>& arguments) {
-    std::vector<double> times;
-    for (int i = 0; i < 41; ++i) {
-        times.push_back(RunZaqctl(windir, arguments));
-    }
+double Median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -179,9 +203,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double showLarge = Median(Dir("large"), {"show"});
-    const double setLarge = Median(Dir("large"), {"set", "ZAQ.DIR=C:\\ZAQ"});
-    const double showSmall = Median(Dir("small"), {"show"});
+    // Taken in turns, so that a burst of load on the machine falls on all three alike.
+    std::vector<double> showLargeTimes, setLargeTimes, showSmallTimes;
+    for (int i = 0; i < 41; ++i) {
+        showLargeTimes.push_back(RunZaqctl(Dir("large"), {"show"}));
+        setLargeTimes.push_back(RunZaqctl(Dir("large"), {"set", "ZAQ.DIR=C:\\ZAQ"}));
+        showSmallTimes.push_back(RunZaqctl(Dir("small"), {"show"}));
+    }
+    const double showLarge = Median(showLargeTimes);
+    const double setLarge = Median(setLargeTimes);
+    const double showSmall = Median(showSmallTimes);
     std::printf(
         "\nzaqctl, median of 41 runs: show 1 MB %.2f ms, set 1 MB %.2f ms, show 1 KB %.2f ms\n",
         showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);

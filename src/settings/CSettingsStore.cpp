@@ -60,7 +60,9 @@ CSettingsStore::Source CSettingsStore::ReadFromFiles() {
     Settings& settings = GlobalSettings();
     for (const auto& [path, source] : {std::pair{&m_localFile, Source::LocalFile},
                                        std::pair{&m_windowsFile, Source::WindowsDirectoryFile}}) {
-        Result<std::optional<ProfileFile>> loaded = ProfileFile::Load(*path);
+        // Only the record's sections: the rest of a large file is never read.
+        Result<std::optional<ProfileFile>> loaded =
+            ProfileFile::LoadSections(*path, SettingsSections());
         if (loaded.ok() && !loaded->has_value()) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
@@ -109,6 +110,19 @@ void ReadText(const ProfileFile& file, std::string_view section, const std::stri
 
 std::span<const SettingsKey> SettingsKeys() {
     return kKeys;
+}
+
+std::span<const std::string_view> SettingsSections() {
+    static const auto sections = [] {
+        std::vector<std::string_view> names;
+        for (const SettingsKey& key : kKeys) {
+            if (std::find(names.begin(), names.end(), key.section) == names.end()) {
+                names.push_back(key.section);
+            }
+        }
+        return names;
+    }();
+    return sections;
 }
 
 std::span<const SettingsKey* const> SettingsKeysInSaveOrder() {

@@ -36,6 +36,8 @@ enum class SettingsList { None, Curves, Mappings };
 
 // Every key in the order ZAQ reads them.
 std::span<const SettingsKey> SettingsKeys();
+// The sections of those keys, each once.
+std::span<const std::string_view> SettingsSections();
 // The same keys in the order SaveSettings writes them.
 std::span<const SettingsKey* const> SettingsKeysInSaveOrder();
 // The list whose entries come right after this key, both when reading and saving.

@@ -46,6 +46,8 @@ void ListLines(std::string& out, std::string_view section,
 
 std::string Describe(const Settings& settings) {
     std::string out;
+    // Room for the longest lines up front: growing by doubling touches twice the pages.
+    out.reserve(4096 + (ListLength(settings.curveCount) + ListLength(settings.mappingCount)) * 160);
     for (const SettingsKey& key : SettingsKeys()) {
         std::string value = FormatValue(settings, key);
         if (key.secret && !value.empty()) {

@@ -172,6 +172,118 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
     }
 }
 
+// Sections are split into lines only when first reached; edits in any order must leave the
+// file as if every section had been split from the start.
+TEST(ProfileFile, SectionsReachedInAnyOrderKeepTheirPlaceAndBytes) {
+    const WriteCase cases[] = {
+        {"later section first, then earlier, then a new one", "[A]\r\na=1\r\n[B]\nb=2\n[C]\rc=3",
+         [](ProfileFile& f) {
+             f.WriteText("C", "n", "4");
+             f.WriteText("A", "a", "x");
+             f.WriteText("D", "d", "5");
+             f.DeleteKey("B", "b");
+         },
+         "[A]\r\na=x\r\n[B]\n[C]\rc=3\r\nn=4\r\n[D]\r\nd=5\r\n"},
+        {"last section reached after a new one was appended", "[A]\r\na=1\r\n[Z]\r\nz=9",
+         [](ProfileFile& f) {
+             f.WriteText("D", "d", "1");
+             f.WriteText("Z", "y", "2");
+             f.WriteText("D", "e", "3");
+         },
+         "[A]\r\na=1\r\n[Z]\r\nz=9\r\ny=2\r\n[D]\r\nd=1\r\ne=3\r\n"},
+        {"a read splits a section that is written later", "[A]\r\n;c\r\n[B]\r\nb=1\r\n;t\r\n",
+         [](ProfileFile& f) {
+             EXPECT_EQ(f.ReadText("B", "b", "", 256), "1");
+             f.WriteText("A", "k", "v");
+             f.WriteText("B", "b", "2");
+             f.WriteText("B", "c", "3");
+         },
+         "[A]\r\nk=v\r\n;c\r\n[B]\r\nb=2\r\nc=3\r\n;t\r\n"},
+        {"the second of two same sections stays bytes", "[S]\r\nk=1\r\n[T]\r\n[s]\r\nk=2\r\n",
+         [](ProfileFile& f) {
+             f.WriteText("T", "t", "0");
+             f.WriteText("S", "j", "3");
+         },
+         "[S]\r\nk=1\r\nj=3\r\n[T]\r\nt=0\r\n[s]\r\nk=2\r\n"},
+        {"a header after blanks and a CR-only break", "x\r  [A]\rk=1\r [B]\r\n",
+         [](ProfileFile& f) { f.WriteText("B", "k", "2"); }, "x\r  [A]\rk=1\r [B]\r\nk=2\r\n"},
+        {"text before the first header and no break", "junk [A] ;x",
+         [](ProfileFile& f) { f.WriteText("A", "k", "1"); }, "junk [A] ;x\r\n[A]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file(c.before);
+        c.edit(file);
+        EXPECT_EQ(file.bytes(), c.after) << c.name;
+    }
+}
+
+TEST(ProfileFile, ACopyIsEditedApartFromTheOriginal) {
+    ProfileFile original("[A]\r\na=1\r\n[B]\r\nb=2\r\n");
+    EXPECT_EQ(original.ReadText("A", "a", "", 256), "1");
+    ProfileFile copy = original;
+    copy.WriteText("A", "a", "x");
+    copy.WriteText("B", "c", "3");
+    EXPECT_EQ(original.bytes(), "[A]\r\na=1\r\n[B]\r\nb=2\r\n");
+    EXPECT_EQ(original.ReadText("A", "a", "", 256), "1");
+    EXPECT_FALSE(original.HasKey("B", "c"));
+    EXPECT_EQ(copy.bytes(), "[A]\r\na=x\r\n[B]\r\nb=2\r\nc=3\r\n");
+}
+
+// The file is read in chunks of 64 KiB; padding moves every line across the chunk ends.
+TEST(ProfileFile, LoadingSomeSectionsReadsThemAsTheWholeFileDoes) {
+    TempDir dir;
+    const std::string longHeader = "[" + std::string(70000, ' ') + "Long]";
+    const std::string tail =
+        "[DIR]\r\nDIR=first\r\n[Other]\r\nk=o\r\n[dir]\r\nDIR=second\r\n[A]\rk=cr\r[B]\nk=lf\n" +
+        longHeader + "\r\nk=" + std::string(70000, 'v') + "\r\n  [C]\r\nk=\"c\"\r\n[Last]\r\nk=end";
+    const std::string_view wanted[] = {"dir", "A", "B", "long", "C", "LAST", "none", "A"};
+    for (std::size_t pad : {0u, 1u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 20u, 40u, 65u, 130u}) {
+        for (std::size_t fill : {65536u - 40u, 131072u - 60u}) {
+            std::string bytes = "top=1\r\n[Pad]\r\n";
+            while (bytes.size() < fill + pad) {
+                bytes +=
+                    "x=" + std::string(std::min<std::size_t>(50, fill + pad - bytes.size()), 'p') +
+                    "\r\n";
+            }
+            bytes += tail;
+            const std::string path = dir.write("zaq.ini", bytes);
+            auto whole = ProfileFile::Load(path);
+            auto some = ProfileFile::LoadSections(path, wanted);
+            ASSERT_TRUE(whole.ok() && whole->has_value() && some.ok() && some->has_value());
+            for (std::string_view section : wanted) {
+                for (const char* key : {"k", "DIR", "x"}) {
+                    EXPECT_EQ((*some)->ReadText(section, key, "-", 100000),
+                              (*whole)->ReadText(section, key, "-", 100000))
+                        << section << "." << key << " pad " << pad << " fill " << fill;
+                }
+            }
+            EXPECT_EQ((*some)->ReadText("DIR", "DIR", "", 256), "first");
+            EXPECT_EQ((*some)->ReadText("Pad", "x", "-", 256), "-");
+            EXPECT_FALSE((*some)->Save(path).ok());
+            EXPECT_TRUE(dir.read("zaq.ini") == bytes);
+        }
+    }
+    auto missing = ProfileFile::LoadSections(dir.file("none.ini"), wanted);
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->has_value());
+}
+
+TEST(ProfileFile, ALargeFileLoadsWhole) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 600 * 1024; ++i) {
+        bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    }
+    auto loaded = ProfileFile::Load(dir.write("zaq.ini", bytes));
+    ASSERT_TRUE(loaded.ok() && loaded->has_value());
+    // Compared whole: a diff of half a megabyte would say nothing.
+    EXPECT_TRUE((*loaded)->bytes() == bytes);
+    EXPECT_EQ((*loaded)->ReadText("s0", "K", "", 256), "0");
+    (*loaded)->WriteText("S0", "k", "x");
+    ASSERT_TRUE((*loaded)->Save(dir.file("zaq.ini")).ok());
+    EXPECT_TRUE(dir.read("zaq.ini") == "[S0]\r\nk=x" + bytes.substr(9));
+}
+
 TEST(ProfileFile, AnUntouchedFileGivesBackItsBytes) {
     for (std::string bytes : {std::string(""), std::string("\r\n\r"), std::string("\n\r\r\n"),
                               std::string("[S]\r\nk=v"), std::string("\0[S]\0\r\n", 8),
