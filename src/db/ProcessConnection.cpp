@@ -41,7 +41,6 @@ ProcessHandles& Handles() {
     return handles;
 }
 
-
 void ShowConnectionError(SQLHDBC connection, const std::string& passwordUtf8,
                          const std::string& passwordCp1251) {
     std::string raw = FirstDiagnosticMessage(SQL_HANDLE_DBC, connection);

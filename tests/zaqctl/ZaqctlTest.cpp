@@ -116,8 +116,7 @@ TEST_F(ZaqctlTest, ShowLoadsAsTheGuiStarts) {
     work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
     Outcome fromFiles = Zaqctl({"show"});
     EXPECT_EQ(fromFiles.status, 0) << fromFiles.err;
-    EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u)
-        << fromFiles.out;
+    EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << fromFiles.out;
 
     // Connection words come first; their failed connection is reported and no file is read.
     Outcome fromWords = Zaqctl({"ODBC=given", "USER=me", "show"});
