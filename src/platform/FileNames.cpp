@@ -70,9 +70,6 @@ std::string ResolveFileName(const std::string& directory, std::string_view name)
     std::vector<std::string> matches;
     while (dirent* entry = readdir(dir.get())) {
         std::string_view entryName = entry->d_name;
-        if (entryName == name) {
-            return Join(directory, name);
-        }
         if (EqualsIgnoringAsciiCase(entryName, name)) {
             matches.emplace_back(entryName);
         }
@@ -80,7 +77,8 @@ std::string ResolveFileName(const std::string& directory, std::string_view name)
     if (matches.empty()) {
         return Join(directory, name);
     }
-    // Several spellings side by side: take one the same way every time.
+    // Several spellings side by side: every spelling asked for must name the same one, or
+    // the file read at start ("ZAQ.ini") would not be the file saved ("zaq.ini").
     std::sort(matches.begin(), matches.end());
     return Join(directory, matches.front());
 }

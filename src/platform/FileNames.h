@@ -9,7 +9,8 @@ namespace zaq {
 
 // The settings file is named "ZAQ.ini" in one place and "zaq.ini" in another, as on a
 // file system that ignores case. An existing entry of the directory whose name matches
-// without regard to ASCII case is the file; with none, the name as given.
+// without regard to ASCII case is the file; of several, the same one for every spelling;
+// with none, the name as given.
 std::string ResolveFileName(const std::string& directory, std::string_view name);
 
 bool FileExists(const std::string& path);

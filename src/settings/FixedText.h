@@ -21,10 +21,13 @@ public:
     // Cuts at the capacity and at an embedded NUL, as a C string copy would.
     void assign(std::string_view text) {
         std::size_t length = std::min(text.size(), kCapacity);
-        if (const void* nul = std::memchr(text.data(), '\0', length)) {
-            length = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+        // An empty view may have no data at all, which memchr and memcpy must never see.
+        if (length != 0) {
+            if (const void* nul = std::memchr(text.data(), '\0', length)) {
+                length = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+            }
+            std::memcpy(m_data, text.data(), length);
         }
-        std::memcpy(m_data, text.data(), length);
         std::memset(m_data + length, 0, N - length);
     }
     FixedText& operator=(std::string_view text) {

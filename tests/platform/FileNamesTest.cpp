@@ -22,12 +22,18 @@ TEST(FileNames, AnExistingFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(ResolveFileName(dir.path(), "zaq.ini"), dir.file("Zaq.INI"));
 }
 
-TEST(FileNames, ExactSpellingWinsAndAMissingFileKeepsTheGivenName) {
+// Reading asks for "ZAQ.ini" and saving for "zaq.ini": with both on disk they must still
+// meet in one file, or a save would never be read back.
+TEST(FileNames, EverySpellingNamesTheSameOfSeveralFilesAndAMissingFileKeepsTheGivenName) {
     TempDir dir;
     EXPECT_EQ(ResolveFileName(dir.path(), "ZAQ.ini"), dir.file("ZAQ.ini"));
     dir.write("zaq.ini", "a");
     dir.write("ZAQ.ini", "b");
-    EXPECT_EQ(ResolveFileName(dir.path(), "zaq.ini"), dir.file("zaq.ini"));
+    dir.write("Zaq.Ini", "c");
+    const std::string chosen = ResolveFileName(dir.path(), "zaq.ini");
+    for (const char* spelling : {"ZAQ.ini", "Zaq.Ini", "zAQ.INI"}) {
+        EXPECT_EQ(ResolveFileName(dir.path(), spelling), chosen) << spelling;
+    }
     EXPECT_EQ(ResolveFileName(dir.path() + "/missing", "ZAQ.ini"), dir.path() + "/missing/ZAQ.ini");
 }
 

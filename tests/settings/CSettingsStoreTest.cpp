@@ -76,6 +76,16 @@ TEST_F(StoreTest, SaveWritesTheOneExistingFileWhateverTheCaseOfItsName) {
     EXPECT_NE(windows.read("Zaq.INI").find("ODBC=saved\r\n"), std::string::npos);
 }
 
+TEST_F(StoreTest, WithTwoSpellingsOnDiskWhatIsSavedIsWhatIsReadNext) {
+    windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=old\r\n");
+    windows.write("zaq.ini", "[DATABASE]\r\nODBC=old\r\n");
+    GlobalSettings().dataSource = "saved";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
+    ResetGlobalSettings();
+    CSettingsStore().ReadFromFiles();
+    EXPECT_EQ(GlobalSettings().dataSource, "saved");
+}
+
 TEST_F(StoreTest, SaveReportsSuccessOnlyAfterTheFileWasReplaced) {
     windows.write("ZAQ.ini", "");
     ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));

@@ -145,6 +145,13 @@ TEST(SettingsFile, TextsAreCutToTheirFields) {
     EXPECT_EQ(s->zaqDirectory.size(), 255u);
     EXPECT_EQ(s->fkProgram.size(), 255u);  // the read itself stops at 255
     EXPECT_EQ(s->curves[0].name.size(), 127u);
+
+    // A view without data empties the field; a NUL ends the text as in a C string copy.
+    FixedText<4> field("abc");
+    field = std::string_view();
+    EXPECT_TRUE(field.empty());
+    field = std::string_view("a\0bc", 4);
+    EXPECT_EQ(field, "a");
 }
 
 TEST(SettingsFile, BadFilesReadWithoutHarmAndSavingKeepsWhatTheRecordDoesNotCover) {
