@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <array>
-#include <functional>
 
 #include "app/CDialogUnits.h"
 #include "app/CMultiLineButton.h"
@@ -34,7 +33,7 @@ namespace {
 
 struct PageEntry {
     const char* caption;
-    std::function<CSettingsPage*(QWidget*)> create;
+    CSettingsPage* (*create)(QWidget* parent);
 };
 
 template <typename Page>
@@ -44,7 +43,7 @@ CSettingsPage* Create(QWidget* parent) {
 
 // The pages in tab order. The first one loads the settings when it initialises, so it must
 // stay first.
-const std::array<PageEntry, 8> kPages = {{
+constexpr std::array<PageEntry, 8> kPages = {{
     {"БД ZAQ", Create<CDbPage>},
     {"БД CSS", Create<CCssDbPage>},
     {"Каталоги", Create<CDirectoriesPage>},

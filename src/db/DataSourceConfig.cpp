@@ -311,9 +311,7 @@ Result<std::vector<DataSourceSummary>> ListDataSources(DataSourceScope scope) {
 
 Result<std::vector<std::string>> InstalledDrivers() {
     EnvironmentHandle env;
-    if (env.allocate(SQL_NULL_HANDLE) == SQL_ERROR ||
-        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                      SQL_IS_INTEGER) == SQL_ERROR) {
+    if (!AllocateOdbc3Environment(env)) {
         return Error{"Не удалось получить список драйверов ODBC"};
     }
     std::vector<std::string> drivers;
@@ -436,6 +434,20 @@ std::string DriverConnectionString(const DataSourceDefinition& definition, std::
     return text;
 }
 
+SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definition,
+                        std::string_view user, std::string_view password) {
+    std::string text = DriverConnectionString(definition, user, password);
+    SQLCHAR out[1024] = {};
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    // Both strings hold the password; neither is kept.
+    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
+    std::fill(text.begin(), text.end(), '\0');
+    return rc;
+}
+
 Result<DataSourceDefinition> FindDataSource(std::string_view name) {
     for (DataSourceScope scope : {DataSourceScope::User, DataSourceScope::System}) {
         Result<std::vector<DataSourceSummary>> listed = ListDataSources(scope);
@@ -458,27 +470,14 @@ Status TestDataSource(const DataSourceDefinition& definition, std::string_view u
     if (Trimmed(definition.driver).empty()) {
         return Error{failed + ":\nне задан драйвер"};
     }
-    std::string text = DriverConnectionString(definition, user, password);
-
     EnvironmentHandle env;
     ConnectionHandle connection;
-    if (env.allocate(SQL_NULL_HANDLE) == SQL_ERROR ||
-        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                      SQL_IS_INTEGER) == SQL_ERROR ||
-        connection.allocate(env.get()) == SQL_ERROR) {
+    if (!AllocateOdbc3Environment(env) || connection.allocate(env.get()) == SQL_ERROR) {
         return Error{failed};
     }
     SQLSetConnectAttr(connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(kTestLoginTimeoutSeconds), SQL_IS_UINTEGER);
-    SQLCHAR out[1024] = {};
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(
-        connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
-    // The completed string may carry the password; it is not kept.
-    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
-    std::fill(text.begin(), text.end(), '\0');
-    if (Succeeded(rc)) {
+    if (Succeeded(DriverConnect(connection.get(), definition, user, password))) {
         SQLDisconnect(connection.get());
         return {};
     }

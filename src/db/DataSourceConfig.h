@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sql.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,11 @@ Status RemoveDataSource(std::string_view name, DataSourceScope scope);
 // and with user and password when either is given. Values are braced where they need it.
 std::string DriverConnectionString(const DataSourceDefinition& definition, std::string_view user,
                                    std::string_view password);
+
+// SQLDriverConnect without a prompt on an allocated connection, with the string above. The
+// string and the driver's completed one are wiped before it returns.
+SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definition,
+                        std::string_view user, std::string_view password);
 
 // The definition that SQLConnect would use for a name: the user's first, then the system's.
 Result<DataSourceDefinition> FindDataSource(std::string_view name);

@@ -44,11 +44,7 @@ void FetchRun(SQLHENV env, SQLUSMALLINT firstDirection, std::int32_t kind, DataS
 
 void EnumerateDataSources(DataSourceList& list) {
     EnvironmentHandle env;
-    if (env.allocate(SQL_NULL_HANDLE) == SQL_ERROR) {
-        return;
-    }
-    if (SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                      SQL_IS_INTEGER) == SQL_ERROR) {
+    if (!AllocateOdbc3Environment(env)) {
         return;
     }
     std::size_t count = 0;

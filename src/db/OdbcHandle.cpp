@@ -2,6 +2,12 @@
 
 namespace zaq::db {
 
+bool AllocateOdbc3Environment(EnvironmentHandle& env) {
+    return env.allocate(SQL_NULL_HANDLE) != SQL_ERROR &&
+           SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION,
+                         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER) != SQL_ERROR;
+}
+
 std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle) {
     if (handle == SQL_NULL_HANDLE) {
         return {};

@@ -59,6 +59,9 @@ inline bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
+// Allocates env and declares it an ODBC 3 environment; false when either step is refused.
+bool AllocateOdbc3Environment(EnvironmentHandle& env);
+
 // The message text of diagnostic record 1 of a handle, as the driver wrote it (UTF-8 from
 // the Unicode drivers, the driver's own code page otherwise); empty when there is none.
 std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle);

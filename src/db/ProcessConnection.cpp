@@ -1,6 +1,5 @@
 #include "db/ProcessConnection.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -110,16 +109,7 @@ SQLRETURN ConnectToNewDataSource(SQLHDBC connection, const std::string& dataSour
     if (!definition) {
         return SQL_ERROR;
     }
-    std::string text = DriverConnectionString(*definition, user, password);
-    SQLCHAR out[1024] = {};
-    SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                    static_cast<SQLSMALLINT>(text.size()), out, sizeof out,
-                                    &outLength, SQL_DRIVER_NOPROMPT);
-    // Both strings hold the password.
-    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
-    std::fill(text.begin(), text.end(), '\0');
-    return rc;
+    return DriverConnect(connection, *definition, user, password);
 }
 
 }  // namespace
@@ -135,12 +125,8 @@ bool Connect(bool report, bool zaqDatabase) {
     ProcessHandles& handles = Handles();
     // Repeated tests must not pile up connections: only the newest one is ever used.
     handles.Release();
-    if (handles.environment.allocate(SQL_NULL_HANDLE) == SQL_ERROR) {
-        return false;
-    }
-    SQLSetEnvAttr(handles.environment.get(), SQL_ATTR_ODBC_VERSION,
-                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
-    if (handles.connection.allocate(handles.environment.get()) == SQL_ERROR) {
+    if (!AllocateOdbc3Environment(handles.environment) ||
+        handles.connection.allocate(handles.environment.get()) == SQL_ERROR) {
         return false;
     }
 

@@ -3,7 +3,6 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "db/DriverText.h"
@@ -76,6 +75,52 @@ bool ListIndexes(SQLHSTMT statement, std::string_view table, CheckRun& run) {
     return true;
 }
 
+// Lists the table's indexes and hands every row to onRow, keeping in schema the last schema
+// name a row carried. False when no statement could be had or the driver refused the list.
+// Some drivers serve one open result per connection: the cursor and its statement are gone
+// before this returns, so the caller may drop and create.
+template <typename OnRow>
+bool ReadIndexRows(std::string_view table, std::string& schema, CheckRun& run, OnRow onRow) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement) || !ListIndexes(statement.get(), table, run)) {
+        return false;
+    }
+    IndexRow row;
+    row.Bind(statement.get());
+    for (;;) {
+        row.Clear();
+        if (!db::Succeeded(SQLFetch(statement.get()))) {
+            break;
+        }
+        if (!row.schema.IsNull()) {
+            schema = row.schema.View();
+        }
+        onRow(row);
+    }
+    SQLCloseCursor(statement.get());
+    return true;
+}
+
+// Executes the statement on a handle of its own and reports what became of it; a dry run
+// lists it instead.
+void ExecuteReported(const std::string& sql, const char* done, const char* failed,
+                     std::string_view index, std::string_view table, CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return;
+    }
+    switch (run.Execute(statement.get(), sql)) {
+        case CheckRun::Outcome::Executed:
+            AppendLog(Format(done, {index, table}));
+            break;
+        case CheckRun::Outcome::Refused:
+            AppendLog(Format(failed, {index, table}));
+            break;
+        case CheckRun::Outcome::Listed:
+            break;
+    }
+}
+
 bool Contains(std::span<const std::string_view> names, std::string_view name) {
     return std::any_of(names.begin(), names.end(),
                        [&](std::string_view known) { return EqualsIgnoringCase(known, name); });
@@ -89,28 +134,12 @@ std::string ForReport(std::string_view name) {
 
 void DropStrayIndexes(std::string_view table, std::span<const std::string_view> knownNames,
                       CheckRun& run) {
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return;
-    }
-    if (!ListIndexes(statement.get(), table, run)) {
-        return;
-    }
-    IndexRow row;
     std::string schema;
     // Every stray index, however many the table carries.
     std::vector<std::string> stray;
-    row.Bind(statement.get());
-    for (;;) {
-        row.Clear();
-        if (!db::Succeeded(SQLFetch(statement.get()))) {
-            break;
-        }
-        if (!row.schema.IsNull()) {
-            schema = row.schema.View();
-        }
+    const bool listed = ReadIndexRows(table, schema, run, [&](const IndexRow& row) {
         if (row.index.IsNull()) {
-            continue;
+            return;
         }
         std::string_view name = row.index.View();
         bool collected = std::any_of(stray.begin(), stray.end(), [&](const std::string& s) {
@@ -118,13 +147,13 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
         });
         if (Contains(knownNames, name) || collected || row.Unique() ||
             EqualsIgnoringCase(name, "primary")) {
-            continue;
+            return;
         }
         stray.emplace_back(name);
+    });
+    if (!listed) {
+        return;
     }
-    // Some drivers serve one open result per connection: the drops come after the cursor.
-    SQLCloseCursor(statement.get());
-    statement.reset();
     for (const std::string& name : stray) {
         if (!name.empty() && name.front() != '{') {
             DropIndex(table, name, schema, run);
@@ -137,28 +166,12 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
     AppendLog(Format(kChecking, {index, table}));
     std::vector<std::string_view> remaining(columns.begin(), columns.end());
 
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return false;
-    }
-    if (!ListIndexes(statement.get(), table, run)) {
-        return false;
-    }
-    IndexRow row;
-    row.Bind(statement.get());
     bool seen = false;
     bool differs = false;
     bool unique = false;
-    for (;;) {
-        row.Clear();
-        if (!db::Succeeded(SQLFetch(statement.get()))) {
-            break;
-        }
-        if (!row.schema.IsNull()) {
-            schema = row.schema.View();
-        }
+    const bool listed = ReadIndexRows(table, schema, run, [&](const IndexRow& row) {
         if (row.index.IsNull() || !EqualsIgnoringCase(row.index.View(), index)) {
-            continue;
+            return;
         }
         seen = true;
         unique = row.Unique();
@@ -172,9 +185,10 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         } else {
             remaining.erase(at);
         }
+    });
+    if (!listed) {
+        return false;
     }
-    SQLCloseCursor(statement.get());
-    statement.reset();
 
     if (!seen) {
         AppendLog(Format(kNotFound, {index, table}));
@@ -194,43 +208,17 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
                CheckRun& run) {
     const std::string shown = ForReport(index);
     AppendLog(Format(kDropping, {shown, table}));
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return;
-    }
-    std::string sql =
-        DropIndexStatement(CurrentDatabaseType(), table, run.Quote(index), run.Quote(schema));
-    switch (run.Execute(statement.get(), sql)) {
-        case CheckRun::Outcome::Executed:
-            AppendLog(Format(kDropped, {shown, table}));
-            break;
-        case CheckRun::Outcome::Refused:
-            AppendLog(Format(kNotDropped, {shown, table}));
-            break;
-        case CheckRun::Outcome::Listed:
-            break;
-    }
+    ExecuteReported(
+        DropIndexStatement(CurrentDatabaseType(), table, run.Quote(index), run.Quote(schema)),
+        kDropped, kNotDropped, shown, table, run);
 }
 
 void CreateIndex(std::string_view table, std::string_view index, std::string_view schema,
                  std::span<const std::string_view> columns, CheckRun& run) {
     AppendLog(Format(kCreating, {index, table}));
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return;
-    }
-    std::string sql = CreateIndexStatement(CurrentDatabaseType(), table, run.Quote(index),
-                                           run.Quote(schema), columns);
-    switch (run.Execute(statement.get(), sql)) {
-        case CheckRun::Outcome::Executed:
-            AppendLog(Format(kCreated, {index, table}));
-            break;
-        case CheckRun::Outcome::Refused:
-            AppendLog(Format(kNotCreated, {index, table}));
-            break;
-        case CheckRun::Outcome::Listed:
-            break;
-    }
+    ExecuteReported(CreateIndexStatement(CurrentDatabaseType(), table, run.Quote(index),
+                                         run.Quote(schema), columns),
+                    kCreated, kNotCreated, index, table, run);
 }
 
 }  // namespace zaq::dbcheck

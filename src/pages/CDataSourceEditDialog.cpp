@@ -18,14 +18,6 @@ namespace {
 
 constexpr char kCaption[] = "Источник данных ODBC";
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 bool IsSqlite(const QString& driver) {
     return driver.contains("sqlite", Qt::CaseInsensitive);
 }
@@ -39,19 +31,20 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
     setWindowTitle(isNew ? "Новый источник данных ODBC" : "Изменение источника данных ODBC");
     setModal(true);
 
-    m_name = new QLineEdit(FromUtf8(definition.name), this);
+    m_name = new QLineEdit(QString::fromStdString(definition.name), this);
     m_name->setObjectName("name");
     m_driver = new QComboBox(this);
     m_driver->setObjectName("driver");
     m_driver->setEditable(false);
     for (const std::string& driver : drivers) {
-        m_driver->addItem(FromUtf8(driver));
+        m_driver->addItem(QString::fromStdString(driver));
     }
     // A driver that is no longer installed stays the data source's until another is chosen.
     if (!definition.driver.empty()) {
-        int index = m_driver->findText(FromUtf8(definition.driver), Qt::MatchFixedString);
+        int index =
+            m_driver->findText(QString::fromStdString(definition.driver), Qt::MatchFixedString);
         if (index < 0) {
-            m_driver->insertItem(0, FromUtf8(definition.driver));
+            m_driver->insertItem(0, QString::fromStdString(definition.driver));
             index = 0;
         }
         m_driver->setCurrentIndex(index);
@@ -65,7 +58,7 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
     m_attributes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_attributes->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const zaq::db::DataSourceAttribute& attribute : definition.attributes) {
-        addRow(FromUtf8(attribute.key), FromUtf8(attribute.value));
+        addRow(QString::fromStdString(attribute.key), QString::fromStdString(attribute.value));
     }
 
     auto* addRowButton = new QPushButton("Добавить параметр", this);
@@ -182,7 +175,7 @@ void CDataSourceEditDialog::chooseFile() {
     request.title = "Файл базы данных SQLite";
     request.filters = {"Базы данных SQLite (*.db *.sqlite *.sqlite3)", "Все файлы (*)"};
     if (row >= 0 && m_attributes->item(row, 1)) {
-        request.initialPath = ToUtf8(m_attributes->item(row, 1)->text());
+        request.initialPath = m_attributes->item(row, 1)->text().toStdString();
     }
     std::optional<std::string> path = zaq::CurrentPlatform().ChooseOpenFile(request);
     if (!path) {
@@ -192,13 +185,13 @@ void CDataSourceEditDialog::chooseFile() {
         addRow("Database", QString());
         row = m_attributes->rowCount() - 1;
     }
-    m_attributes->item(row, 1)->setText(FromUtf8(*path));
+    m_attributes->item(row, 1)->setText(QString::fromStdString(*path));
 }
 
 zaq::db::DataSourceDefinition CDataSourceEditDialog::definition() const {
     zaq::db::DataSourceDefinition definition;
-    definition.name = ToUtf8(m_name->text().trimmed());
-    definition.driver = ToUtf8(m_driver->currentText());
+    definition.name = m_name->text().trimmed().toStdString();
+    definition.driver = m_driver->currentText().toStdString();
     for (int row = 0; row < m_attributes->rowCount(); ++row) {
         const QTableWidgetItem* key = m_attributes->item(row, 0);
         const QTableWidgetItem* value = m_attributes->item(row, 1);
@@ -207,7 +200,7 @@ zaq::db::DataSourceDefinition CDataSourceEditDialog::definition() const {
             continue;
         }
         definition.attributes.push_back(
-            {ToUtf8(key ? key->text().trimmed() : QString()), ToUtf8(valueText)});
+            {(key ? key->text().trimmed() : QString()).toStdString(), valueText.toStdString()});
     }
     return definition;
 }

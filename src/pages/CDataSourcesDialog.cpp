@@ -22,16 +22,12 @@ constexpr char kTestCaption[] = "Проверка источника данны�
 constexpr int kScopeRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+zaq::Error NameTaken(const std::string& name) {
+    return zaq::Error{"Источник данных " + Quoted(name) + " уже есть. Выберите другое имя."};
 }
 
 void ShowError(const std::string& text) {
@@ -40,7 +36,7 @@ void ShowError(const std::string& text) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return FromUtf8(a).compare(FromUtf8(b), Qt::CaseInsensitive) == 0;
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
 std::vector<std::string> Drivers() {
@@ -90,8 +86,8 @@ CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     m_files->setObjectName("files");
     m_files->setWordWrap(true);
     m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QString files = "Пользовательские: " + FromUtf8(zaq::db::UserDataSourceFile()) +
-                    "\nСистемные: " + FromUtf8(zaq::db::SystemDataSourceFile());
+    QString files = "Пользовательские: " + QString::fromStdString(zaq::db::UserDataSourceFile()) +
+                    "\nСистемные: " + QString::fromStdString(zaq::db::SystemDataSourceFile());
     if (!m_systemWritable) {
         files += " (только чтение)";
     }
@@ -153,13 +149,14 @@ void CDataSourcesDialog::fill(const std::string& selectName, DataSourceScope sel
             continue;
         }
         std::stable_sort(sources->begin(), sources->end(), [](const auto& a, const auto& b) {
-            return FromUtf8(a.name).compare(FromUtf8(b.name), Qt::CaseInsensitive) < 0;
+            return QString::fromStdString(a.name).compare(QString::fromStdString(b.name),
+                                                          Qt::CaseInsensitive) < 0;
         });
         const bool system = scope == DataSourceScope::System;
         for (const zaq::db::DataSourceSummary& source : *sources) {
-            auto* item =
-                new QTreeWidgetItem(m_list, {FromUtf8(source.name), FromUtf8(source.driver),
-                                             system ? "Системный" : "Пользовательский"});
+            auto* item = new QTreeWidgetItem(
+                m_list, {QString::fromStdString(source.name), QString::fromStdString(source.driver),
+                         system ? "Системный" : "Пользовательский"});
             item->setData(0, kScopeRole, system ? 1 : 0);
             item->setData(0, kNameRole, QByteArray::fromStdString(source.name));
             if (!toSelect && scope == selectScope && source.name == selectName) {
@@ -220,8 +217,7 @@ void CDataSourcesDialog::onAdd() {
         blank, Drivers(), true,
         [&](const zaq::db::DataSourceDefinition& definition) -> zaq::Status {
             if (!nameIsFree(definition.name, DataSourceScope::User, {})) {
-                return zaq::Error{"Источник данных " + Quoted(definition.name) +
-                                  " уже есть. Выберите другое имя."};
+                return NameTaken(definition.name);
             }
             zaq::Status written = zaq::db::WriteDataSource(definition, DataSourceScope::User);
             if (written) {
@@ -253,8 +249,7 @@ void CDataSourcesDialog::onEdit() {
         *current, Drivers(), false,
         [&](const zaq::db::DataSourceDefinition& definition) -> zaq::Status {
             if (!nameIsFree(definition.name, selection.scope, current->name)) {
-                return zaq::Error{"Источник данных " + Quoted(definition.name) +
-                                  " уже есть. Выберите другое имя."};
+                return NameTaken(definition.name);
             }
             zaq::Status written =
                 zaq::db::WriteDataSource(definition, selection.scope, current->name);
@@ -300,8 +295,8 @@ void CDataSourcesDialog::onTest() {
         return;
     }
     // The password lives in its edit only; it goes to the driver and nowhere else.
-    const zaq::Status tested =
-        zaq::db::TestDataSource(*definition, ToUtf8(m_user->text()), ToUtf8(m_password->text()));
+    const zaq::Status tested = zaq::db::TestDataSource(*definition, m_user->text().toStdString(),
+                                                       m_password->text().toStdString());
     if (tested) {
         zaq::ShowMessage(
             "Подключение к источнику данных " + Quoted(selection.name) + " установлено.",

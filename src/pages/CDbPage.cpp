@@ -24,10 +24,7 @@ QString ItemText(const zaq::DataSourceEntry& entry) {
 CDbPage::CDbPage(QWidget* parent) : CDbPage(Database::Zaq, parent) {}
 
 CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_database(database) {
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
 
     m_administrator = new QPushButton("Вызов ODBC Data Source Administrator", frame);
     m_administrator->setObjectName("odbcAdministrator");

@@ -1,13 +1,12 @@
 #include "pages/CDirectoriesPage.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "pages/DialogFields.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -38,20 +37,14 @@ constexpr int kPairGap = 3;
 
 CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
     static_assert(std::size(kRows) == kDirectories);
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
 
     // Each label sits close above its edit and the six pairs stand a little apart, so that the
     // page keeps its height below the rows of tabs.
     auto* grid = new QGridLayout(frame);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(6, 4, 6, 4);
-    // The "..." buttons are 19 x 16 dialog units.
-    const QFontMetrics metrics(font());
-    const QSize browseSize((19 * metrics.averageCharWidth() + 2) / 4,
-                           (16 * metrics.height() + 4) / 8);
+    const QSize browseSize = DialogUnits(this, 19, 16);
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < kDirectories; ++i) {
         const Directory& directory = kRows[i];

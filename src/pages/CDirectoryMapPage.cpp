@@ -33,10 +33,7 @@ std::pair<int, int> MappingColumnWidths(int clientWidth) {
 
 CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     resize(DialogUnits(this, 181, 189));
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
     auto* column = new QVBoxLayout(frame);
 
     m_list = new QTableWidget(0, 2, frame);

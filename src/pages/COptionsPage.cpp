@@ -53,10 +53,7 @@ QString FileNameOnly(const std::string& path) {
 }  // namespace
 
 COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(kFrameMargins);
     column->setSpacing(kSpacing);

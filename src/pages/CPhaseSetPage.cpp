@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "pages/CPhaseListDialog.h"
 #include "pages/DialogFields.h"
@@ -20,10 +19,7 @@ constexpr const char* kRadioNames[] = {"teleseismic", "regional", "local", "full
 }  // namespace
 
 CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);
 

@@ -1,18 +1,14 @@
 #include "pages/CSettingsPage.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "pages/ChooseFolder.h"
+#include "pages/DialogFields.h"
 #include "platform/Encoding.h"
 #include "platform/ProcessInfo.h"
 #include "settings/CSettingsStore.h"
-
-namespace {
-
-// What the folder button hands the chooser: the edit's first 255 characters.
-constexpr qsizetype kInitialPathLength = 255;
-
-}  // namespace
 
 QString FromCp1251(std::string_view cp1251) {
     return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));
@@ -23,6 +19,14 @@ std::string ToCp1251(const QString& text) {
 }
 
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
+
+QGroupBox* CSettingsPage::makeFrame() {
+    auto* frame = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    return frame;
+}
 
 void CSettingsPage::connectEdit(QLineEdit* edit, Store store) {
     m_stores.emplace_back(edit, store);
@@ -45,15 +49,7 @@ void CSettingsPage::save() {
 }
 
 void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
-    QString initial = edit->text();
-    if (initial.size() > kInitialPathLength) {
-        qsizetype length = kInitialPathLength;
-        if (initial.at(length - 1).isHighSurrogate()) {
-            --length;
-        }
-        initial.truncate(length);
-    }
-    const std::string chosen = ChooseFolder(initial.toStdString());
+    const std::string chosen = ChooseFolder(FolderChooserStart(edit));
     if (chosen.empty()) {
         // A cancelled chooser leaves the edit as it was, also beyond the 255 characters
         // that went to the chooser; its text is stored again all the same.

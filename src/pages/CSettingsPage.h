@@ -11,6 +11,7 @@
 
 #include "settings/FixedText.h"
 
+class QGroupBox;
 class QLineEdit;
 
 // cp1251 fields meet the screen here.
@@ -39,6 +40,10 @@ protected:
     // directory's zaq.ini.
     void save();
     virtual void prepareSave() {}
+
+    // The frame drawn around the page's controls, filling the page edge to edge; the page lays
+    // its controls out on it. Called once, by the constructor.
+    QGroupBox* makeFrame();
 
     // The "..." procedure of a folder button for an edit.
     void chooseFolderFor(QLineEdit* edit);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 #include "pages/CAddCurveDialog.h"
 #include "pages/DialogFields.h"
@@ -30,10 +29,7 @@ void Inform(const char* text, const char* caption) {
 }  // namespace
 
 CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(parent) {
-    auto* frame = new QGroupBox(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);
 

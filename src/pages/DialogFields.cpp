@@ -13,12 +13,11 @@
 
 namespace {
 
-// What the folder button hands the chooser: the edit's first 255 characters.
 constexpr qsizetype kInitialPathLength = 255;
 
 }  // namespace
 
-void ChooseFolderInto(QLineEdit* edit) {
+std::string FolderChooserStart(const QLineEdit* edit) {
     QString initial = edit->text();
     if (initial.size() > kInitialPathLength) {
         qsizetype length = kInitialPathLength;
@@ -27,7 +26,11 @@ void ChooseFolderInto(QLineEdit* edit) {
         }
         initial.truncate(length);
     }
-    const std::string chosen = ChooseFolder(initial.toStdString());
+    return initial.toStdString();
+}
+
+void ChooseFolderInto(QLineEdit* edit) {
+    const std::string chosen = ChooseFolder(FolderChooserStart(edit));
     if (!chosen.empty()) {
         edit->setText(QString::fromStdString(chosen));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 class QLineEdit;
@@ -10,6 +11,10 @@ class QWidget;
 
 // What the pages' dialogs share: they store nothing until OK, so their edits are not bound to
 // Settings, and what does not fit a field is refused on OK rather than cut.
+
+// What a "..." button hands the folder chooser: the edit's first 255 characters (UTF-8), never
+// half of a surrogate pair.
+std::string FolderChooserStart(const QLineEdit* edit);
 
 // The "..." procedure for an edit of a dialog: the chooser opens at the edit's text; a chosen
 // folder replaces it, a cancelled chooser leaves it.
