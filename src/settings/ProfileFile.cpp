@@ -53,6 +53,29 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Finds, from pos on, the next line whose first non-blank byte is "[": start is where the line
+// begins, bracket where its "[" stands. False when there is none. Only a line break or the
+// start of the bytes may come before the blanks, so a "[" inside a value is passed over.
+bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t& start,
+                std::size_t& bracket) {
+    while (pos < size) {
+        const void* hit = std::memchr(data + pos, '[', size - pos);
+        if (!hit) {
+            return false;
+        }
+        bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        start = bracket;
+        while (start > 0 && IsBlank(data[start - 1])) {
+            --start;
+        }
+        if (start == 0 || data[start - 1] == '\n' || data[start - 1] == '\r') {
+            return true;
+        }
+        pos = bracket + 1;
+    }
+    return false;
+}
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
@@ -299,20 +322,9 @@ public:
         LineBreaks breaks(data, size);
         std::size_t kept = 0;  // start of the bytes not yet copied or dropped
         std::size_t pos = 0;
-        while (pos < size) {
-            const void* hit = std::memchr(data + pos, '[', size - pos);
-            if (!hit) {
-                break;
-            }
-            const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-            std::size_t start = bracket;
-            while (start > 0 && IsBlank(data[start - 1])) {
-                --start;
-            }
-            if (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') {
-                pos = bracket + 1;
-                continue;
-            }
+        std::size_t start = 0;
+        std::size_t bracket = 0;
+        while (NextHeader(data, size, pos, start, bracket)) {
             if (m_keeping) {
                 m_out.append(data + kept, start - kept);
             }
@@ -410,20 +422,9 @@ void ProfileFile::FindHeaders() {
     m_headers.emplace_back();  // the text before the first header
     LineBreaks breaks(data, size);
     std::size_t pos = 0;
-    while (pos < size) {
-        const void* hit = std::memchr(data + pos, '[', size - pos);
-        if (!hit) {
-            break;
-        }
-        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        std::size_t start = bracket;
-        while (start > 0 && IsBlank(data[start - 1])) {
-            --start;
-        }
-        if (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') {
-            pos = bracket + 1;
-            continue;
-        }
+    std::size_t start = 0;
+    std::size_t bracket = 0;
+    while (NextHeader(data, size, pos, start, bracket)) {
         const std::size_t end = breaks.EndOfLine(bracket);
         std::string_view name;
         ParseHeader(m_loaded.substr(start, end - start), &name);
