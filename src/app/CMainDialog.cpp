@@ -8,7 +8,6 @@
 #include <QShortcut>
 #include <array>
 
-#include "app/CDialogUnits.h"
 #include "app/CMultiLineButton.h"
 #include "app/CResultView.h"
 #include "app/CTabControl.h"
@@ -19,6 +18,7 @@
 #include "pages/CCssDbPage.h"
 #include "pages/CCssOutputPage.h"
 #include "pages/CDbPage.h"
+#include "pages/CDialogUnits.h"
 #include "pages/CDirectoriesPage.h"
 #include "pages/CDirectoryMapPage.h"
 #include "pages/COptionsPage.h"

@@ -1,4 +1,4 @@
-#include "app/CDialogUnits.h"
+#include "pages/CDialogUnits.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "pages/DialogFields.h"
 
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <string>
 
+#include "pages/CDialogUnits.h"
 #include "pages/CSettingsPage.h"
 #include "pages/ChooseFolder.h"
 #include "platform/Platform.h"
@@ -55,6 +55,5 @@ bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
 }
 
 QSize DialogUnits(const QWidget* widget, int x, int y) {
-    const QFontMetrics metrics(widget->font());
-    return QSize((x * metrics.averageCharWidth() + 2) / 4, (y * metrics.height() + 4) / 8);
+    return CDialogUnits::ForFont(widget->font()).size(x, y);
 }

@@ -2,12 +2,9 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "settings/Settings.h"
+#include "support/OdbcSystemDirectory.h"
 #include "support/ReadOnlyFile.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -26,33 +24,10 @@ using db::DataSourceAttribute;
 using db::DataSourceDefinition;
 using db::DataSourceScope;
 
-std::string InstalledDriverList() {
-    std::ifstream in("/etc/odbcinst.ini");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The driver manager fixes the system directory at its first use, so the process has one; it
-// holds the machine's drivers, to connect for real. Every test gets a user file of its own.
-const TempDir& SystemDirectory() {
-    static TempDir dir;
-    static bool made = [] {
-        dir.write("odbcinst.ini",
-                  InstalledDriverList() + "\n[Zaq Test Driver]\nDriver=/nonexistent/libzaq.so\n");
-        dir.write("odbc.ini", "");
-        // Open to the unprivileged user that the read-only tests become.
-        chmod(dir.path().c_str(), 0755);
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        return true;
-    }();
-    (void)made;
-    return dir;
-}
-
+// Every test gets a user file of its own.
 class DataSourceConfigTest : public ::testing::Test {
 protected:
-    DataSourceConfigTest() : system(SystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
+    DataSourceConfigTest() : system(OdbcSystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
         system.write("odbc.ini", "");
     }
 

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+#include "DbcheckTestSupport.h"
 #include "OdbcSession.h"
 #include "platform/ProcessInfo.h"
 #include "settings/DatabaseLink.h"
@@ -16,17 +13,8 @@ int RunCheckCommand(const std::vector<std::string>& args);
 namespace zaq::dbcheck {
 namespace {
 
-const char* Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(ZAQ_FIXTURES_DIR) + "/dbcheck/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::Env;
+using test::ReadFixture;
 
 // zaqctl check, run in this process with the settings in a Windows-directory ZAQ.ini.
 class CheckCommand : public ::testing::Test {

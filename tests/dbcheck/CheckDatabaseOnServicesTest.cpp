@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "DbcheckTestSupport.h"
 #include "OdbcSession.h"
 #include "db/OdbcDatabaseLink.h"
 #include "dbcheck/Catalogue.h"
@@ -18,7 +16,9 @@
 namespace zaq::dbcheck {
 namespace {
 
+using test::Env;
 using test::OdbcSession;
+using test::ReadFixture;
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -165,18 +165,6 @@ const Backend kBackends[] = {
     {"SQLite", "ZAQ_SQLITE_DSN", nullptr, nullptr, "sqlite.sql", DatabaseType::Undefined,
      "undefined", false, false, SqliteColumns, SqliteIndexes},
 };
-
-const char* Env(const char* name) {
-    const char* value = name ? std::getenv(name) : nullptr;
-    return value ? value : "";
-}
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(ZAQ_FIXTURES_DIR) + "/dbcheck/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;

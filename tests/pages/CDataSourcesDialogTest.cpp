@@ -12,10 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,34 +22,13 @@
 #include "pages/CDataSourceEditDialog.h"
 #include "pages/CDataSourcesDialog.h"
 #include "pages/CDbPage.h"
+#include "support/OdbcSystemDirectory.h"
 #include "support/ReadOnlyFile.h"
 
 namespace zaq::test {
 namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string InstalledDriverList() {
-    std::ifstream in("/etc/odbcinst.ini");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The driver manager fixes the system directory at its first use in a process: one for the
-// whole run, with the machine's drivers and one system data source.
-const TempDir& SystemDirectory() {
-    static TempDir dir;
-    static bool made = [] {
-        dir.write("odbcinst.ini",
-                  InstalledDriverList() + "\n[Zaq Test Driver]\nDriver=/nonexistent/libzaq.so\n");
-        chmod(dir.path().c_str(), 0755);
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        return true;
-    }();
-    (void)made;
-    return dir;
-}
 
 // Runs act on the modal dialog of type T as soon as it is open. One that act leaves open is
 // cancelled, so a test cannot hang.
@@ -110,7 +87,8 @@ Rows TableRows(const QTableWidget* table) {
 
 class DataSourcesDialogTest : public PageTest {
 protected:
-    DataSourcesDialogTest() : system(SystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
+    DataSourcesDialogTest()
+        : system(OdbcSystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
         ownDataSources = false;
         system.write("odbc.ini", "[Sys]\nDriver=MariaDB Unicode\nServer=db.example\n");
         user.write("odbc.ini", "[Old]\nDriver=SQLite3\nDatabase=/old.db\n");
