@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr int kMargin = 2;         // between the control's edge and the tabs
-constexpr int kSelectedRaise = 2;  // the selected tab stands out of its row
-constexpr int kTextPadding = 3;    // above and below a caption
+constexpr int kMargin = 2;                     // between the control's edge and the tabs
+constexpr int kSelectedRaise = 2;              // the selected tab stands out of its row
+constexpr int kTextPadding = 3;                // above and below a caption
+constexpr qreal kSmallestCaptionScale = 0.85;  // of the font, for a caption too wide
 
 }  // namespace
 
@@ -128,6 +129,25 @@ int CTabControl::tabAt(const QPoint& point) const {
     return -1;
 }
 
+QFont CTabControl::captionFont(const Tab& tab) const {
+    // A caption a little wider than its tab is drawn in a smaller font, so it stays whole;
+    // only a much wider one is cut.
+    QFont font = this->font();
+    const int room = tab.rect.width() - textSpace();
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(tab.caption);
+    if (needed > room && needed * kSmallestCaptionScale <= room && font.pointSizeF() > 0) {
+        // A little below the exact ratio: glyph widths do not scale exactly.
+        font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
+    }
+    return font;
+}
+
+QString CTabControl::shownCaption(int index) const {
+    const Tab& tab = m_tabs[static_cast<size_t>(index)];
+    return QFontMetrics(captionFont(tab))
+        .elidedText(tab.caption, Qt::ElideRight, tab.rect.width() - textSpace());
+}
+
 void CTabControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
 
@@ -148,8 +168,9 @@ void CTabControl::paintEvent(QPaintEvent*) {
         option.rect = selected
                           ? tab.rect.adjusted(-kSelectedRaise, -kSelectedRaise, kSelectedRaise, 1)
                           : tab.rect;
-        option.text =
-            fontMetrics().elidedText(tab.caption, Qt::ElideRight, tab.rect.width() - textSpace());
+        const QFont captionFont = this->captionFont(tab);
+        option.fontMetrics = QFontMetrics(captionFont);
+        option.text = shownCaption(i);
         option.row = tab.row;
         const bool first = i == 0 || m_tabs[static_cast<size_t>(i - 1)].row != tab.row;
         const bool last = i == count() - 1 || m_tabs[static_cast<size_t>(i + 1)].row != tab.row;
@@ -166,6 +187,7 @@ void CTabControl::paintEvent(QPaintEvent*) {
         }
         // Some styles fill a selected tab well below its rectangle, over the page.
         painter.save();
+        painter.setFont(captionFont);
         painter.setClipRect(option.rect);
         style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
         painter.restore();

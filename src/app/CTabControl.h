@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,9 @@ public:
     void setCurrentIndex(int index);
     QWidget* page(int index) const;
     QString caption(int index) const;
+    // The caption as the tab draws it: whole, in a smaller font when it is a little too
+    // wide, or cut with an ellipsis.
+    QString shownCaption(int index) const;
 
     int rowCount() const { return m_rowCount; }
     // In the control's coordinates.
@@ -55,6 +59,7 @@ private:
     int tabWidth(const QString& caption) const;
     int tabHeight() const;
     int textSpace() const;
+    QFont captionFont(const Tab& tab) const;
 
     std::vector<Tab> m_tabs;
     int m_current = -1;

@@ -301,6 +301,14 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageFitTest,
                              return info.param.name;
                          });
 
+TEST_F(MainDialogTest, EveryTabShowsItsWholeCaption) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->shownCaption(i), tabs->caption(i));
+    }
+}
+
 TEST_F(MainDialogTest, ClickingATabShowsOnlyItsPage) {
     auto dialog = open();
     CTabControl* tabs = dialog->tabControl();

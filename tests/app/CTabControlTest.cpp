@@ -98,6 +98,14 @@ TEST_F(TabControlTest, ClicksAndArrowKeysSelectAndReportTheChange) {
     EXPECT_EQ(signalled, expected);
 }
 
+TEST_F(TabControlTest, OnlyACaptionMuchWiderThanTheControlIsCut) {
+    const QString longest = tabs.caption(6);
+    const int index = tabs.addTab(longest + longest, new QWidget);
+    EXPECT_TRUE(tabs.shownCaption(index).endsWith(QChar(0x2026)))
+        << tabs.shownCaption(index).toStdString();
+    EXPECT_EQ(tabs.shownCaption(0), tabs.caption(0));
+}
+
 TEST_F(TabControlTest, SelectedTabPaintsNothingOverThePageArea) {
     for (int i = 0; i < tabs.count(); ++i) {
         tabs.page(i)->hide();
