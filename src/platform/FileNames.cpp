@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace zaq {
 namespace {
 
@@ -41,23 +43,6 @@ std::string Reason(int error) {
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
 };
 
 }  // namespace

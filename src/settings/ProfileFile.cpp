@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 
 namespace zaq {
@@ -183,22 +184,6 @@ private:
     std::size_t m_size;
     std::size_t m_nextLf = kUnknown;
     std::size_t m_nextCr = kUnknown;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 // Reads up to size bytes; fewer only at the end of the file.
@@ -689,52 +674,22 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     Unlink(*found, id);
 }
 
-std::size_t ProfileFile::Size() const {
-    std::size_t size = 0;
+void ProfileFile::ForEachPiece(const std::function<void(std::string_view)>& piece) const {
     auto lines = [&](const Section& section) {
         for (std::uint32_t id = section.first; id != 0; id = m_lines[id].next) {
             const Line& line = m_lines[id];
-            size += line.length + (line.eol == Eol::None ? 0 : line.eol == Eol::CrLf ? 2 : 1);
-        }
-    };
-    for (std::size_t i = 0; i < m_headers.size(); ++i) {
-        if (m_headers[i].split != 0) {
-            lines(m_sections[m_headers[i].split - 1]);
-        } else {
-            const std::size_t end =
-                i + 1 < m_headers.size() ? m_headers[i + 1].begin : m_loaded.size();
-            size += end - m_headers[i].begin;
-        }
-    }
-    for (std::size_t appended : m_appended) {
-        lines(m_sections[appended]);
-    }
-    return size;
-}
-
-// Untouched sections go out as the bytes they were loaded as.
-void ProfileFile::CopyTo(char* out) const {
-    auto put = [&](std::string_view text) {
-        if (!text.empty()) {
-            std::memcpy(out, text.data(), text.size());
-            out += text.size();
-        }
-    };
-    auto lines = [&](const Section& section) {
-        for (std::uint32_t id = section.first; id != 0; id = m_lines[id].next) {
-            const Line& line = m_lines[id];
-            put(TextOf(line));
+            piece(TextOf(line));
             switch (line.eol) {
                 case Eol::None:
                     break;
                 case Eol::Lf:
-                    put("\n");
+                    piece("\n");
                     break;
                 case Eol::Cr:
-                    put("\r");
+                    piece("\r");
                     break;
                 case Eol::CrLf:
-                    put("\r\n");
+                    piece("\r\n");
                     break;
             }
         }
@@ -743,14 +698,30 @@ void ProfileFile::CopyTo(char* out) const {
         if (m_headers[i].split != 0) {
             lines(m_sections[m_headers[i].split - 1]);
         } else {
+            // Untouched sections go out as the bytes they were loaded as.
             const std::size_t end =
                 i + 1 < m_headers.size() ? m_headers[i + 1].begin : m_loaded.size();
-            put(m_loaded.substr(m_headers[i].begin, end - m_headers[i].begin));
+            piece(m_loaded.substr(m_headers[i].begin, end - m_headers[i].begin));
         }
     }
     for (std::size_t appended : m_appended) {
         lines(m_sections[appended]);
     }
+}
+
+std::size_t ProfileFile::Size() const {
+    std::size_t size = 0;
+    ForEachPiece([&](std::string_view text) { size += text.size(); });
+    return size;
+}
+
+void ProfileFile::CopyTo(char* out) const {
+    ForEachPiece([&](std::string_view text) {
+        if (!text.empty()) {
+            std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        }
+    });
 }
 
 std::string ProfileFile::bytes() const {

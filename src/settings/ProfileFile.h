@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,6 +103,9 @@ private:
     std::uint32_t AddLine(Section& section, std::string text, std::uint32_t after);
     void EndWithLineBreak(std::uint32_t id);
     void Unlink(Section& section, std::uint32_t id);
+    // Every piece of the file's bytes in order: untouched sections as loaded, split ones
+    // line by line with their line breaks.
+    void ForEachPiece(const std::function<void(std::string_view)>& piece) const;
     std::size_t Size() const;
     void CopyTo(char* out) const;
 
