@@ -98,4 +98,12 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     return converter.Convert(utf8);
 }
 
+std::optional<std::string> Utf8ToCp1251Exact(std::string_view utf8) {
+    std::string cp1251 = Utf8ToCp1251(utf8);
+    if (Cp1251ToUtf8(cp1251) != utf8) {
+        return std::nullopt;
+    }
+    return cp1251;
+}
+
 }  // namespace zaq

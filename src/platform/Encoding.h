@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace zaq {
 // becomes '?'.
 std::string Cp1251ToUtf8(std::string_view cp1251);
 std::string Utf8ToCp1251(std::string_view utf8);
+
+// The cp1251 form of the text, or nullopt when a character has none (input the operator
+// typed is refused then, never stored as '?').
+std::optional<std::string> Utf8ToCp1251Exact(std::string_view utf8);
 
 }  // namespace zaq
