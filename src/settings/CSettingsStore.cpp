@@ -4,6 +4,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
+#include "platform/FileUpdate.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
 #include "settings/DatabaseLink.h"
@@ -56,7 +57,7 @@ CSettingsStore::CSettingsStore()
     : m_windowsFile(ResolveFileName(WindowsDirectory(), "ZAQ.ini")),
       m_localFile(ResolveFileName(WorkingDirectory(), ProgramName() + ".ini")) {}
 
-CSettingsStore::Source CSettingsStore::ReadFromFiles() {
+CSettingsStore::Source CSettingsStore::ReadFirstFile() {
     Settings& settings = GlobalSettings();
     for (const auto& [path, source] : {std::pair{&m_localFile, Source::LocalFile},
                                        std::pair{&m_windowsFile, Source::WindowsDirectoryFile}}) {
@@ -72,10 +73,33 @@ CSettingsStore::Source CSettingsStore::ReadFromFiles() {
         ReadSettingsFile(loaded.ok() ? **loaded : empty, settings);
         return source;
     }
-    settings.dataSource = kFactoryDataSource;
-    settings.user = kFactoryUser;
-    settings.password = kFactoryPassword;
     return Source::Defaults;
+}
+
+CSettingsStore::Source CSettingsStore::ReadFromFiles() {
+    const Source source = ReadFirstFile();
+    if (source == Source::Defaults) {
+        Settings& settings = GlobalSettings();
+        settings.dataSource = kFactoryDataSource;
+        settings.user = kFactoryUser;
+        settings.password = kFactoryPassword;
+    }
+    RememberSettingsAsLoaded();
+    return source;
+}
+
+Result<bool> CSettingsStore::ReadWindowsDirectoryFile() {
+    Result<std::optional<ProfileFile>> loaded =
+        ProfileFile::LoadSections(m_windowsFile, SettingsSections());
+    if (!loaded) {
+        return loaded.error();
+    }
+    if (!loaded->has_value()) {
+        return false;
+    }
+    ReadSettingsFile(**loaded, GlobalSettings());
+    RememberSettingsAsLoaded();
+    return true;
 }
 
 bool CSettingsStore::Load() {
@@ -88,15 +112,25 @@ bool CSettingsStore::Load() {
     }
     std::string_view rest = text;
     if (SkipPast(rest, "ODBC=")) {
-        // Values from the command line replace any file: none is read, whatever happens.
-        Settings& settings = GlobalSettings();
-        settings.dataSource = FirstWord(rest);
+        // The words name the connection only: every other setting still comes from the
+        // file, or the first save would blank them all.
+        FixedText<64> dataSource = FirstWord(rest);
+        FixedText<64> user;
+        FixedText<64> password;
         if (SkipPast(rest, "USER=")) {
-            settings.user = FirstWord(rest);
+            user = FirstWord(rest);
             if (SkipPast(rest, "PASSWORD=")) {
-                settings.password = FirstWord(rest);
+                password = FirstWord(rest);
             }
         }
+        ReadFirstFile();
+        Settings& settings = GlobalSettings();
+        settings.dataSource = dataSource;
+        settings.user = user;
+        settings.password = password;
+        // Remembered as given, so a save that leaves them alone keeps the file's spelling
+        // rather than the upper-cased copy.
+        RememberSettingsAsLoaded();
     } else {
         ReadFromFiles();
     }
@@ -109,22 +143,24 @@ bool CSettingsStore::Load() {
 
 bool CSettingsStore::SaveSettings(const std::string& path) {
     const std::string file = ResolvePath(path);
-    Result<std::optional<ProfileFile>> loaded = ProfileFile::Load(file);
-    if (!loaded.ok()) {
-        SaveError("Не удалось прочитать файл настроек:\r\n" + loaded.error().message);
-        return false;
-    }
-    // Saving never creates the file: a missing one means the installation is not there.
-    if (!loaded->has_value()) {
-        SaveError("Файл настроек не найден:\r\n" + file);
-        return false;
-    }
-    ProfileFile& profile = **loaded;
-    WriteSettingsFile(GlobalSettings(), profile);
-    if (Status saved = profile.Save(file); !saved.ok()) {
+    const Settings& settings = GlobalSettings();
+    const Settings& loaded = SettingsAsLoaded();
+    // The operator's changes go onto the file as it is now, not as it was read at start.
+    Result<UpdateOutcome> saved = UpdateFile(file, [&](std::string current) -> Result<std::string> {
+        ProfileFile profile(std::move(current));
+        MergeSettingsFile(settings, loaded, profile);
+        return profile.bytes();
+    });
+    if (!saved) {
         SaveError("Не удалось сохранить настройки:\r\n" + saved.error().message);
         return false;
     }
+    // Saving never creates the file: a missing one means the installation is not there.
+    if (*saved == UpdateOutcome::Missing) {
+        SaveError("Файл настроек не найден:\r\n" + file);
+        return false;
+    }
+    RememberSettingsAsLoaded();
     ShowMessage("Настройки сохранены!", kSaveCaption, MessageIcon::Information, MessageButtons::Ok,
                 MessageOwner::None);
     return true;

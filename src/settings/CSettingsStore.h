@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Result.h"
 #include "settings/DataSourceEntry.h"
 
 namespace zaq {
@@ -31,9 +32,14 @@ public:
     // The file part of Load, without connecting: the local file if it exists, else the
     // Windows-directory file, else the factory connection values.
     Source ReadFromFiles();
+    // Only the Windows-directory file, the one that is saved: false when there is none, an
+    // Error when it exists but cannot be read.
+    Result<bool> ReadWindowsDirectoryFile();
 
-    // Writes the whole global Settings into the existing file at path in one replacement.
-    // False (after an error box) when the file is missing or could not be written.
+    // Writes what the operator changed in the global Settings since they were loaded or last
+    // saved onto the existing file at path as it is now, in one replacement; every key the
+    // operator left alone keeps the file's current value. False (after an error box) when
+    // the file is missing or could not be written.
     bool SaveSettings(const std::string& path);
 
     // Forwarded to the installed database layer.
@@ -45,6 +51,10 @@ public:
     const DataSourceList& DataSources() const { return m_dataSources; }
 
 private:
+    // The local file, else the Windows-directory file, into the global Settings; Defaults
+    // when neither exists (the record is then left alone).
+    Source ReadFirstFile();
+
     std::string m_windowsFile;
     std::string m_localFile;
     DataSourceList m_dataSources{};

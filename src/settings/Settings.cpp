@@ -11,14 +11,28 @@ std::unique_ptr<Settings>& Instance() {
     return instance;
 }
 
+std::unique_ptr<Settings>& LoadedInstance() {
+    static std::unique_ptr<Settings> instance = std::make_unique<Settings>();
+    return instance;
+}
+
 }  // namespace
 
 Settings& GlobalSettings() {
     return *Instance();
 }
 
+Settings& SettingsAsLoaded() {
+    return *LoadedInstance();
+}
+
+void RememberSettingsAsLoaded() {
+    *LoadedInstance() = *Instance();
+}
+
 void ResetGlobalSettings() {
     *Instance() = Settings{};
+    *LoadedInstance() = Settings{};
 }
 
 }  // namespace zaq

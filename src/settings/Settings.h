@@ -74,7 +74,11 @@ struct Settings {
 
 // The process-wide record.
 Settings& GlobalSettings();
-// Back to the values of a fresh process (tests).
+// The record as loading or the last save left it. A save writes only what the operator
+// changed since then, so what ZAQ wrote to the file meanwhile survives.
+Settings& SettingsAsLoaded();
+void RememberSettingsAsLoaded();
+// Back to the values of a fresh process (tests); both records.
 void ResetGlobalSettings();
 
 }  // namespace zaq

@@ -1,5 +1,7 @@
 #include "zaqctl/SettingsCommands.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -98,11 +100,103 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text, bool isSigned) {
     return static_cast<std::uint16_t>(value);
 }
 
+// One SECTION.KEY=VALUE of `set`: a key of the record, or an entry of one of its lists.
 struct Change {
-    const SettingsKey* key;
-    std::string text;  // cp1251, for text keys
+    std::string name;  // SECTION.KEY as given, for messages; never the value
+    const SettingsKey* key = nullptr;
+    SettingsList list = SettingsList::None;
+    std::size_t index = 0;
+    bool nameField = false;  // NAMEi, else DIRi
+    std::string text;        // cp1251, for text keys
     std::uint16_t number = 0;
 };
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// DIRi or NAMEi of the curve or mapping list, i written as `show` prints it.
+bool ParseListKey(std::string_view section, std::string_view key, Change& change) {
+    if (EqualsIgnoringCase(section, "GODOGRAPH")) {
+        change.list = SettingsList::Curves;
+    } else if (EqualsIgnoringCase(section, "DIRSMAP")) {
+        change.list = SettingsList::Mappings;
+    } else {
+        return false;
+    }
+    std::string_view digits;
+    if (key.size() > 4 && EqualsIgnoringCase(key.substr(0, 4), "NAME")) {
+        change.nameField = true;
+        digits = key.substr(4);
+    } else if (key.size() > 3 && EqualsIgnoringCase(key.substr(0, 3), "DIR")) {
+        digits = key.substr(3);
+    } else {
+        return false;
+    }
+    if (digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) {
+        return false;
+    }
+    std::size_t index = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (index >= kListCapacity) {
+        return false;
+    }
+    change.index = index;
+    return true;
+}
+
+std::size_t ListFieldCapacity(const Change& change) {
+    if (change.list == SettingsList::Curves) {
+        return change.nameField ? decltype(TravelTimeCurve::name)::kCapacity
+                                : decltype(TravelTimeCurve::directory)::kCapacity;
+    }
+    return change.nameField ? decltype(DirectoryMapping::databaseDirectory)::kCapacity
+                            : decltype(DirectoryMapping::localDirectory)::kCapacity;
+}
+
+std::size_t FieldCapacity(const SettingsKey& key) {
+    return std::visit(
+        [](auto member) -> std::size_t {
+            using T = std::decay_t<decltype(Settings{}.*member)>;
+            if constexpr (std::is_integral_v<T>) {
+                return 0;
+            } else {
+                return T::kCapacity;
+            }
+        },
+        key.field);
+}
+
+bool IsCount(const SettingsKey& key) {
+    auto* field = std::get_if<std::uint16_t Settings::*>(&key.field);
+    return field && (*field == &Settings::curveCount || *field == &Settings::mappingCount);
+}
+
+// The problem with a text value, or empty when it can be stored as given.
+std::string TextProblem(std::string_view value, std::size_t capacity, bool secret,
+                        std::string& cp1251) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        return "a value cannot hold a line break";
+    }
+    std::optional<std::string> converted = Utf8ToCp1251Exact(value);
+    if (!converted) {
+        return secret ? "the value holds a character that the settings file's code page "
+                        "(cp1251) cannot hold"
+                      : "\"" + std::string(value) +
+                            "\" holds a character that the settings file's code page "
+                            "(cp1251) cannot hold";
+    }
+    if (converted->size() > capacity) {
+        return "longer than the field's " + std::to_string(capacity) + " characters";
+    }
+    cp1251 = std::move(*converted);
+    return {};
+}
 
 std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
     auto equals = pair.find('=');
@@ -115,28 +209,70 @@ std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
     std::string_view section = pair.substr(0, dot);
     std::string_view key = pair.substr(dot + 1, equals - dot - 1);
     std::string_view value = pair.substr(equals + 1);
-    const SettingsKey* found = FindSettingsKey(section, key);
-    if (!found) {
-        problem = "no such setting (see `zaqctl show` for the keys)";
-        return std::nullopt;
+    Change change;
+    change.name = std::string(pair.substr(0, equals));
+    change.key = FindSettingsKey(section, key);
+    if (!change.key) {
+        if (!ParseListKey(section, key, change)) {
+            problem = "no such setting (see `zaqctl show` for the keys)";
+            return std::nullopt;
+        }
+        // The marker would delete the entry's keys on the next save.
+        if (value == kDeletionMarker) {
+            problem = "\"" + std::string(kDeletionMarker) + "\" marks deleted entries";
+            return std::nullopt;
+        }
+        problem = TextProblem(value, ListFieldCapacity(change), false, change.text);
+        if (!problem.empty()) {
+            return std::nullopt;
+        }
+        return change;
     }
-    Change change{found, {}, 0};
-    if (IsNumber(*found)) {
-        auto number = ParseNumber(value, IsSigned(*found));
+    if (IsNumber(*change.key)) {
+        auto number = ParseNumber(value, IsSigned(*change.key));
+        if (IsCount(*change.key) && number && *number > kListCapacity) {
+            problem = "expected a count from 0 to " + std::to_string(kListCapacity);
+            return std::nullopt;
+        }
         if (!number) {
-            problem = IsSigned(*found) ? "expected a whole number from -32768 to 32767"
-                                       : "expected a whole number from 0 to 65535";
+            problem = IsSigned(*change.key) ? "expected a whole number from -32768 to 32767"
+                                            : "expected a whole number from 0 to 65535";
             return std::nullopt;
         }
         change.number = *number;
-    } else {
-        if (value.find_first_of("\r\n") != std::string_view::npos) {
-            problem = "a value cannot hold a line break";
-            return std::nullopt;
-        }
-        change.text = Utf8ToCp1251(value);
+        return change;
+    }
+    problem = TextProblem(value, FieldCapacity(*change.key), change.key->secret, change.text);
+    if (!problem.empty()) {
+        return std::nullopt;
     }
     return change;
+}
+
+void Apply(const Change& change, Settings& settings) {
+    if (change.key) {
+        if (IsNumber(*change.key)) {
+            StoreNumber(settings, *change.key, change.number);
+        } else {
+            StoreText(settings, *change.key, change.text);
+        }
+        return;
+    }
+    if (change.list == SettingsList::Curves) {
+        TravelTimeCurve& curve = settings.curves[change.index];
+        if (change.nameField) {
+            curve.name = change.text;
+        } else {
+            curve.directory = change.text;
+        }
+    } else {
+        DirectoryMapping& mapping = settings.mappings[change.index];
+        if (change.nameField) {
+            mapping.databaseDirectory = change.text;
+        } else {
+            mapping.localDirectory = change.text;
+        }
+    }
 }
 
 }  // namespace
@@ -157,27 +293,53 @@ int ShowCommand(const std::vector<std::string>& arguments) {
 int SetCommand(const std::vector<std::string>& arguments) {
     std::vector<Change> changes;
     bool refused = false;
-    for (const std::string& pair : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string problem;
-        if (auto change = ParsePair(pair, problem)) {
+        if (auto change = ParsePair(arguments[i], problem)) {
             changes.push_back(std::move(*change));
-        } else {
-            std::fprintf(stderr, "zaqctl set: %s: %s\n", pair.c_str(), problem.c_str());
-            refused = true;
+            continue;
         }
+        // Only the name is echoed: a mistyped key may carry a password.
+        const std::string& pair = arguments[i];
+        const auto equals = pair.find('=');
+        const std::string what = equals == std::string::npos || pair.find('.') > equals
+                                     ? "argument " + std::to_string(i + 1)
+                                     : pair.substr(0, equals);
+        std::fprintf(stderr, "zaqctl set: %s: %s\n", what.c_str(), problem.c_str());
+        refused = true;
     }
     if (refused) {
         std::fprintf(stderr, "zaqctl set: nothing was written\n");
         return 1;
     }
+    // Only the file that is saved: a local zaqsettings.ini must not leak into ZAQ.ini.
     CSettingsStore store;
-    store.ReadFromFiles();
+    Result<bool> read = store.ReadWindowsDirectoryFile();
+    if (!read) {
+        std::fprintf(stderr, "zaqctl set: %s\n", read.error().message.c_str());
+        return 1;
+    }
+    if (!*read) {
+        std::fprintf(stderr, "zaqctl set: Файл настроек не найден:\n%s\n",
+                     store.WindowsDirectoryFile().c_str());
+        return 1;
+    }
     Settings& settings = GlobalSettings();
     for (const Change& change : changes) {
-        if (IsNumber(*change.key)) {
-            StoreNumber(settings, *change.key, change.number);
-        } else {
-            StoreText(settings, *change.key, change.text);
+        Apply(change, settings);
+    }
+    for (const Change& change : changes) {
+        if (change.list == SettingsList::None) {
+            continue;
+        }
+        const std::size_t count =
+            change.list == SettingsList::Curves ? settings.curveCount : settings.mappingCount;
+        if (change.index >= count) {
+            std::fprintf(stderr,
+                         "zaqctl set: %s: beyond the list's %zu entries\n"
+                         "zaqctl set: nothing was written\n",
+                         change.name.c_str(), count);
+            return 1;
         }
     }
     return store.SaveSettings(store.WindowsDirectoryFile()) ? 0 : 1;

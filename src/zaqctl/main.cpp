@@ -22,21 +22,23 @@ struct Command {
 
 const Command kCommands[] = {
     {"show", zaq::ctl::ShowCommand, "", "print every setting as SECTION.KEY=value",
-     "Loads the settings as zaqsettings does at start: the connection words, else\n"
-     "./zaqsettings.ini, else ZAQ.ini in the Windows directory, else the built-in defaults,\n"
-     "then tries the connection to the ZAQ database (its report or error goes to stderr).\n"
+     "Loads the settings as zaqsettings does at start: ./zaqsettings.ini, else ZAQ.ini in\n"
+     "the Windows directory, else the built-in defaults; connection words replace the three\n"
+     "ZAQ connection values. Then tries the connection to the ZAQ database (its report or\n"
+     "error goes to stderr).\n"
      "Prints every value in file order, texts in UTF-8; a password prints as ***.\n"
      "\nExit status: 0, or 2 for a usage error.\n"},
     {"set", zaq::ctl::SetCommand, "SECTION.KEY=VALUE ...",
      "change settings and save them to the Windows-directory file",
-     "Reads the settings as `show` does (without connecting), changes the named values\n"
-     "(numbers as decimal text, texts cut to their field) and saves the whole record into\n"
-     "the existing ZAQ.ini of the Windows directory in one replacement; every other line of\n"
-     "the file stays. With no pairs it rewrites the whole record. An unknown key or a\n"
-     "malformed pair is refused and nothing is written. List keys (curves, mappings) cannot\n"
-     "be set.\n"
-     "\nExit status: 0 saved; 1 not saved (a pair refused, the file missing or not\n"
-     "writable; the reason on stderr); 2 for a usage error.\n"},
+     "Reads ZAQ.ini of the Windows directory (never ./zaqsettings.ini), changes the named\n"
+     "values and writes only those keys into the file as it is at that moment, in one\n"
+     "replacement; every other key and line stays as the file holds it. List entries\n"
+     "(GODOGRAPH.NAME0, DIRSMAP.DIR0, ...) can be set within their count. Numbers are decimal\n"
+     "text within the field's range (counts 0 to 256); a text must fit its field and cp1251.\n"
+     "An unknown key or a malformed pair is refused without echoing its value, and nothing\n"
+     "is written.\n"
+     "\nExit status: 0 saved; 1 not saved (a pair refused, the file missing, unreadable or\n"
+     "not writable; the reason on stderr); 2 for a usage error.\n"},
     {"dsn", RunDsnCommand, "", "list the ODBC data sources, system ones first",
      "Prints one line per data source as name<TAB>System or name<TAB>User: the system\n"
      "sources first, then the user ones, each sorted as the database pages list them.\n"

@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<SettingsDirectories> dirs;
 };
 
-TEST_F(StartupLoad, CommandLineSourceThatConnectsReadsNoFile) {
+TEST_F(StartupLoad, CommandLineSourceConnectsAndTheLocalFileGivesTheRest) {
     AddSqliteSource("ZQ_CMDLINE");
     dirs->WriteLocalFile(SettingsFile("zq_local", "local", "local-pass-1", "/from/local"));
     dirs->WriteWindowsFile(SettingsFile("zq_win_unread", "win", "win-pass-2", "/from/windows"));
@@ -72,11 +72,11 @@ TEST_F(StartupLoad, CommandLineSourceThatConnectsReadsNoFile) {
     EXPECT_EQ(boxes()[0].text, Header("ZQ_CMDLINE", "OPERATOR") + "Количество таблиц: 0\r\n");
     const Settings& settings = GlobalSettings();
     EXPECT_EQ(settings.password, "CMD-SECRET-1");
-    EXPECT_EQ(ZaqDirectory(), "");
+    EXPECT_EQ(ZaqDirectory(), "/from/local");
     EXPECT_EQ(settings.lastIdSource, 1);
 }
 
-TEST_F(StartupLoad, CommandLineSourceThatFailsReadsNoFileAndGivesUp) {
+TEST_F(StartupLoad, CommandLineSourceThatFailsGivesUpWithTheFilesSettings) {
     AddSqliteSource("zq_win_after_cmd");
     dirs->WriteWindowsFile(SettingsFile("zq_win_after_cmd", "win", "win-pass-2", "/from/windows"));
 
@@ -86,7 +86,7 @@ TEST_F(StartupLoad, CommandLineSourceThatFailsReadsNoFileAndGivesUp) {
     EXPECT_EQ(boxes()[0].caption, kErrorCaption);
     EXPECT_NE(boxes()[0].text.find("Data source name not found"), std::string::npos);
     EXPECT_EQ(GlobalSettings().dataSource, "ZQ_MISSING");
-    EXPECT_EQ(ZaqDirectory(), "");
+    EXPECT_EQ(ZaqDirectory(), "/from/windows");
 }
 
 TEST_F(StartupLoad, LocalFileBeatsWindowsFileAlsoWhenItsConnectionFails) {
@@ -165,7 +165,7 @@ TEST_F(StartupLoad, LongCommandLinesAreCutWithoutHarm) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, kErrorCaption);
     EXPECT_EQ(GlobalSettings().dataSource, std::string(63, 'X'));
-    EXPECT_EQ(ZaqDirectory(), "");
+    EXPECT_EQ(ZaqDirectory(), "/from/windows");
 
     // A connection word beyond the 255 characters that are looked at is not seen.
     ResetGlobalSettings();

@@ -26,6 +26,9 @@ protected:
                 "/" + std::string(1, static_cast<char>(letter - 'A' + 'a'));
         }
         settings.mappingCount = static_cast<std::uint16_t>(count);
+
+        // As Load leaves it: a save writes what the page changes from here on.
+        RememberSettingsAsLoaded();
     }
     void open() {
         page.initialise();

@@ -24,6 +24,9 @@ protected:
         }
         settings.curveCount = static_cast<std::uint16_t>(count);
         settings.currentCurve = current;
+
+        // As Load leaves it: a save writes what the page changes from here on.
+        RememberSettingsAsLoaded();
     }
     void open() {
         page.initialise();

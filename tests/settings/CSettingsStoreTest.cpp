@@ -191,20 +191,20 @@ TEST_F(StoreTest, LoadTakesOneSourceAndEndsWithOneConnectionAttempt) {
          false,
          {"Connect(1,1) loc//", "Disconnect"},
          "/loc"},
-        {"command line reads no file",
+        {"command line names the connection, the file the rest",
          {"odbc=dsn", "user=me", "password=pw", "chkdb"},
          true,
          true,
          true,
          {"Connect(1,1) DSN/ME/PW"},
-         ""},
-        {"command line failure reads no file either",
+         "/loc"},
+        {"command line failure still has the file's settings",
          {"ODBC=dsn"},
-         true,
+         false,
          true,
          false,
          {"Connect(1,1) DSN//", "Disconnect"},
-         ""},
+         "/win"},
         {"USER before ODBC is not seen",
          {"USER=u", "ODBC=d"},
          false,
@@ -279,6 +279,78 @@ TEST_F(StoreTest, DataSourcesAndAdministratorGoThroughTheDatabaseLayer) {
     EXPECT_TRUE(store.Connect(false, false));
     store.Disconnect();
     EXPECT_EQ(link.calls, (std::vector<std::string>{"Connect(0,0) //", "Disconnect"}));
+}
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+constexpr const char* kStationFile =
+    "[DATABASE]\r\nODBC=zaq_pg\r\nUSER=Operator\r\nPASSWORD=Secret\r\nODBC_CSS=css\r\n"
+    "USER_CSS=cu\r\nPASSWORD_CSS=cp\r\nLOCALLASTID=0\r\nWFD=1\r\nSAVETOCSSDB=1\r\n"
+    "[ZAQ]\r\nDIR=/opt/zaq\r\n[DATA]\r\nDIR=/data\r\n[TEB]\r\nDIR=/teb\r\n[OUT]\r\nDIR=/out\r\n"
+    "[DIR]\r\nCSSDATAPATH=/css\r\nIMSREBPATH=/reb\r\n[AMPLITUDE]\r\nDEFAULT=1\r\n"
+    "[FKEXT]\r\nMODULE=/fk/fk\r\nWFD=/fk/x\r\n"
+    "[GODOGRAPH]\r\nTOTAL#=2\r\nN#=1\r\nDIR=/g\r\nNAME0=a\r\nDIR0=/g/a\r\nNAME1=b\r\nDIR1=/g/b\r\n"
+    "[PRESELECTED PHASES]\r\nTeleseismic=P;\r\nRegional=Pn;\r\nLocal=Pg;\r\nACTIVE=1\r\n"
+    "[CSS30DATAOUTPUT]\r\nFORMAT=2\r\nDIR=/css/out\r\n"
+    "[DIRSMAP]\r\n#=1\r\nNAME0=arch\r\nDIR0=/arch\r\n";
+
+TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperatorChanged) {
+    windows.write("ZAQ.ini", kStationFile);
+    RecordCommandLine({"zaqsettings", "zaq", "ODBC=zaq_pg", "USER=Operator", "PASSWORD=Secret"});
+    RecordingLink link;
+    link.succeed = true;
+    ASSERT_TRUE(CSettingsStore().Load());
+    EXPECT_EQ(link.calls, std::vector<std::string>{"Connect(1,1) ZAQ_PG/OPERATOR/SECRET"});
+    // The pages show the file's settings, not defaults.
+    EXPECT_EQ(GlobalSettings().cssDataSource, "css");
+    EXPECT_EQ(GlobalSettings().curveCount, 2);
+    EXPECT_EQ(GlobalSettings().curves[1].directory, "/g/b");
+
+    GlobalSettings().dataDirectory = "/data2";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
+    // The stored spelling of the connection stays; only the changed key differs.
+    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(kStationFile, "DIR=/data\r\n", "DIR=/data2\r\n"));
+
+    // Changed on the database page, the connection is written as the operator left it.
+    GlobalSettings().password = "NewSecret";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
+    EXPECT_NE(windows.read("ZAQ.ini").find("\r\nPASSWORD=NewSecret\r\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
+    windows.write("ZAQ.ini", kStationFile);
+    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=test_db\r\n[OUT]\r\nDIR=/tmp/out\r\n");
+    RecordingLink link;
+    CSettingsStore().Load();
+    EXPECT_EQ(GlobalSettings().resultsDirectory, "/tmp/out");
+    GlobalSettings().tebDirectory = "/teb2";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
+    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
+}
+
+TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
+    windows.write("ZAQ.ini", kStationFile);
+    RecordingLink link;
+    CSettingsStore().Load();
+    GlobalSettings().outputFormat = 0;
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    const std::string first = Replace(kStationFile, "FORMAT=2\r\n", "FORMAT=0\r\n");
+    ASSERT_EQ(windows.read("ZAQ.ini"), first);
+
+    // ZAQ selects another curve and stores a phase set of its own.
+    const std::string zaqs =
+        Replace(Replace(first, "N#=1\r\n", "N#=0\r\n"), "Local=Pg;\r\n", "Local=Pg;Sg;\r\n");
+    windows.write("ZAQ.ini", zaqs);
+    GlobalSettings().activePhaseSet = 3;
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(zaqs, "ACTIVE=1\r\n", "ACTIVE=3\r\n"));
 }
 
 }  // namespace

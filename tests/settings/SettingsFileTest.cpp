@@ -41,6 +41,21 @@ std::string Saved(const Settings& settings, std::string before = "") {
     return file.bytes();
 }
 
+std::string Merged(const Settings& settings, const Settings& loaded, std::string current) {
+    ProfileFile file(std::move(current));
+    MergeSettingsFile(settings, loaded, file);
+    return file.bytes();
+}
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 TEST(SettingsFile, ReadsEveryKeyOfAFullFileIntoItsField) {
     auto s = Read(Fixture("full.ini"));
     EXPECT_EQ(s->dataSource, "ZAQ_PG");
@@ -143,7 +158,8 @@ TEST(SettingsFile, TextsAreCutToTheirFields) {
                   "\r\n[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=" + longValue + "\r\n");
     EXPECT_EQ(s->dataSource.size(), 63u);
     EXPECT_EQ(s->zaqDirectory.size(), 255u);
-    EXPECT_EQ(s->fkProgram.size(), 255u);  // the read itself stops at 255
+    // A field of 512 reads all it holds; the others stop at the profile call's 255.
+    EXPECT_EQ(s->fkProgram.size(), 511u);
     EXPECT_EQ(s->curves[0].name.size(), 127u);
 
     // A view without data empties the field; a NUL ends the text as in a C string copy.
@@ -338,6 +354,83 @@ TEST(SettingsFile, ReadSaveReadGivesTheSameRecordAndSavingTwiceTheSameBytes) {
         EXPECT_EQ(test::DumpSettings(*second), test::DumpSettings(*first)) << fixture;
         EXPECT_EQ(Saved(*second, once), once) << fixture;
     }
+}
+
+TEST(SettingsFile, LongValuesOfTheWideFieldsReadBackWhole) {
+    auto s = std::make_unique<Settings>();
+    s->fkProgram = "/opt/" + std::string(400, 'f');
+    s->fkExchangeDirectory = std::string(511, 'x');
+    s->teleseismicPhases = std::string(300, 'P');
+    s->mappingCount = 1;
+    s->mappings[0] = Mapping("db", "/data/" + std::string(400, 'm'));
+    auto back = Read(Saved(*s));
+    EXPECT_EQ(back->fkProgram, s->fkProgram);
+    EXPECT_EQ(back->fkExchangeDirectory, s->fkExchangeDirectory);
+    EXPECT_EQ(back->teleseismicPhases, s->teleseismicPhases);
+    EXPECT_EQ(back->mappings[0].localDirectory, s->mappings[0].localDirectory);
+}
+
+TEST(SettingsFile, AMergeOntoAnUnchangedFileGivesTheBytesOfAWholeSave) {
+    const std::string full = Fixture("full.ini");
+    auto loaded = Read(full);
+    auto s = std::make_unique<Settings>(*loaded);
+    s->resultsDirectory = "/out";
+    s->currentCurve = 65535;
+    DeleteCurve(*s, 1);
+    DeleteMapping(*s, 2);
+    s->mappings[0] = Mapping("\\\\nas\\a", "/mnt/a");
+    EXPECT_EQ(Merged(*s, *loaded, full), Saved(*s, full));
+    // Nothing changed: nothing is written, also where a value reads back otherwise.
+    const std::string odd =
+        "[GODOGRAPH]\r\nTOTAL#= 1 curve\r\nNAME0=\"quoted\"\r\nDIR0=" + std::string(300, 'd') +
+        "\r\n";
+    auto oddLoaded = Read(odd);
+    EXPECT_EQ(Merged(*oddLoaded, *oddLoaded, odd).rfind(odd, 0), 0u);
+}
+
+TEST(SettingsFile, AMergeKeepsWhatZaqChangedAndWritesWhatTheOperatorChanged) {
+    const std::string full = Fixture("full.ini");
+    auto loaded = Read(full);
+    auto s = std::make_unique<Settings>(*loaded);
+    s->zaqDirectory = "C:\\ZAQ2";
+    s->curves[0].name = "IASP91b";
+    s->outputFormat = 2;
+
+    // Meanwhile ZAQ moved the current curve, changed the results directory and the ZAQ
+    // directory, and added a section of its own.
+    std::string current = Replace(full, "N#=1\r\n", "N#=2\r\n");
+    current = Replace(current, "[OUT]\r\nDIR=", "[OUT]\r\nDIR=E:");
+    current = Replace(current, "[ZAQ]\r\nDIR=C:\\ZAQ\r\n", "[ZAQ]\r\nDIR=C:\\ZAQ_NEW\r\n");
+    current += "[ZAQ RUN]\r\nLAST=42\r\n";
+
+    std::string expected = Replace(current, "DIR=C:\\ZAQ_NEW\r\n", "DIR=C:\\ZAQ2\r\n");
+    expected = Replace(expected, "NAME0=IASP91\r\n", "NAME0=IASP91b\r\n");
+    expected = Replace(expected, "FORMAT=1\r\n", "FORMAT=2\r\n");
+    EXPECT_EQ(Merged(*s, *loaded, current), expected);
+
+    // A file that lacks keys still receives every key of the record.
+    ProfileFile sparse(Merged(*s, *loaded, "[VIEWER]\r\nColour=blue\r\n"));
+    for (const SettingsKey& key : SettingsKeys()) {
+        EXPECT_TRUE(sparse.HasKey(key.section, key.key)) << key.section << "." << key.key;
+    }
+    EXPECT_EQ(sparse.ReadText("OUT", "DIR", "", 256), loaded->resultsDirectory.str());
+}
+
+TEST(SettingsFile, AMergeDeletesTheKeysOfEntriesTheOperatorDeleted) {
+    const std::string full = Fixture("full.ini");
+    auto loaded = Read(full);
+    auto s = std::make_unique<Settings>(*loaded);
+    DeleteCurve(*s, 3);
+    DeleteMapping(*s, 1);
+    ProfileFile saved(Merged(*s, *loaded, full));
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "TOTAL#", "", 256), "2");
+    EXPECT_FALSE(saved.HasKey("GODOGRAPH", "NAME2"));
+    EXPECT_FALSE(saved.HasKey("GODOGRAPH", "DIR2"));
+    EXPECT_EQ(saved.ReadText("DIRSMAP", "#", "", 256), "1");
+    EXPECT_EQ(saved.ReadText("DIRSMAP", "NAME0", "", 256),
+              "\\\\server\\\xD1\xE5\xE9\xF1\xEC\xEE\xE3\xF0\xE0\xEC\xEC\xFB");
+    EXPECT_FALSE(saved.HasKey("DIRSMAP", "NAME1"));
+    EXPECT_FALSE(saved.HasKey("DIRSMAP", "DIR1"));
 }
 
 }  // namespace

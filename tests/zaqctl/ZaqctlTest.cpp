@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +27,8 @@ struct Outcome {
 // directory the test chooses.
 class ZaqctlTest : public ::testing::Test {
 protected:
-    Outcome Zaqctl(std::vector<std::string> arguments) {
+    // unprivileged: as nobody when the test runs as root, so permissions count.
+    Outcome Zaqctl(std::vector<std::string> arguments, bool unprivileged = false) {
         const std::string outPath = scratch.file("out");
         const std::string errPath = scratch.file("err");
         pid_t pid = fork();
@@ -37,6 +41,10 @@ protected:
             int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
+            if (unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(125);
+            }
             std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
             for (auto& argument : arguments) {
                 argv.push_back(argument.data());
@@ -118,7 +126,7 @@ TEST_F(ZaqctlTest, ShowLoadsAsTheGuiStarts) {
     EXPECT_EQ(fromFiles.status, 0) << fromFiles.err;
     EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << fromFiles.out;
 
-    // Connection words come first; their failed connection is reported and no file is read.
+    // Connection words name the connection; their failed connection is reported.
     Outcome fromWords = Zaqctl({"ODBC=given", "USER=me", "show"});
     EXPECT_EQ(fromWords.status, 0) << fromWords.err;
     EXPECT_EQ(fromWords.out.rfind("DATABASE.ODBC=GIVEN\nDATABASE.USER=ME\n", 0), 0u)
@@ -130,42 +138,120 @@ TEST_F(ZaqctlTest, ShowLoadsAsTheGuiStarts) {
 TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
     const std::string before = "; mine\r\n[DATABASE]\r\nODBC=old\r\nWFD=1\r\n[VIEWER]\r\nx=1\r\n";
     windows.write("zaq.ini", before);
-    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
+    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\nWFD=0\r\n");
     Outcome run = Zaqctl({"set", "database.odbc=new", "ZAQ.DIR=/опт/zaq", "GODOGRAPH.N#=65535",
                           "AMPLITUDE.DEFAULT=-1"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Настройки сохранены!"), std::string::npos) << run.err;
     const std::string after = windows.read("zaq.ini");
-    // Read as the GUI reads: the local file wins, so WFD comes back as its default.
-    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=0\r\nUSER=\r\n", 0), 0u)
+    // The local file plays no part: WFD keeps the saved file's value.
+    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=1\r\nUSER=\r\n", 0), 0u)
         << after;
     EXPECT_NE(after.find("SAVETOCSSDB=0\r\n[VIEWER]\r\nx=1\r\n[ZAQ]\r\n"), std::string::npos);
     EXPECT_NE(after.find("[ZAQ]\r\nDIR=/\xEE\xEF\xF2/zaq\r\n"), std::string::npos);
     EXPECT_NE(after.find("N#=65535\r\n"), std::string::npos);
     EXPECT_NE(after.find("DEFAULT=-1\r\n"), std::string::npos);
-    EXPECT_EQ(work.read("zaqsettings.ini"), "[DATABASE]\r\nODBC=local\r\n");
+    EXPECT_EQ(work.read("zaqsettings.ini"), "[DATABASE]\r\nODBC=local\r\nWFD=0\r\n");
 
-    // With no pairs the record read is written again: nothing changes.
-    std::filesystem::remove(work.file("zaqsettings.ini"));
+    // With no pairs nothing changes.
     EXPECT_EQ(Zaqctl({"set"}).status, 0);
     EXPECT_EQ(windows.read("zaq.ini"), after);
 }
 
-TEST_F(ZaqctlTest, SetRefusesBadPairsAndWritesNothing) {
-    const std::string before = "[DATABASE]\r\nODBC=old\r\n";
+TEST_F(ZaqctlTest, SetTouchesOnlyTheNamedKeysListEntriesIncluded) {
+    // Values that would not survive a whole rewrite: a spaced password, a count with a
+    // word behind it, a directory longer than its field.
+    const std::string longDir = "/" + std::string(300, 'd');
+    const std::string before =
+        "[DATABASE]\r\nODBC=zaq\r\nUSER=op\r\nPASSWORD= two words \r\nODBC_CSS=\r\nUSER_CSS=\r\n"
+        "PASSWORD_CSS=\r\nLOCALLASTID=1\r\nWFD=0\r\nSAVETOCSSDB=0\r\n[ZAQ]\r\nDIR=" +
+        longDir +
+        "\r\n[DATA]\r\nDIR=\r\n[TEB]\r\nDIR=\r\n[OUT]\r\nDIR=\r\n[DIR]\r\nCSSDATAPATH=\r\n"
+        "IMSREBPATH=\r\n[AMPLITUDE]\r\nDEFAULT=0\r\n[FKEXT]\r\nMODULE=\r\nWFD=\r\n"
+        "[GODOGRAPH]\r\nTOTAL#=2 curves\r\nN#=0\r\nDIR=\r\nNAME0=a\r\nDIR0=/a\r\nNAME1=b\r\n"
+        "DIR1=/b\r\n[PRESELECTED PHASES]\r\nTeleseismic=\r\nRegional=\r\nLocal=\r\nACTIVE=0\r\n"
+        "[CSS30DATAOUTPUT]\r\nFORMAT=0\r\nDIR=\r\n[DIRSMAP]\r\n#=1\r\nNAME0=db\r\nDIR0=/l\r\n";
     windows.write("ZAQ.ini", before);
-    const char* refused[] = {
-        "DATABASE.NOSUCH=1", "NOSECTION.ODBC=1", "DATABASE.ODBC",      "ODBC=x",
-        "GODOGRAPH.DIR0=/x", "DATABASE.WFD=abc", "DATABASE.WFD=40000", "GODOGRAPH.TOTAL#=-1",
-        "DIRSMAP.#=65536",   ".ODBC=x",
-    };
-    for (const char* pair : refused) {
-        Outcome run = Zaqctl({"set", "DATABASE.USER=fine", pair});
-        EXPECT_EQ(run.status, 1) << pair;
-        EXPECT_NE(run.err.find(pair), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
-        EXPECT_EQ(windows.read("ZAQ.ini"), before) << pair;
+    Outcome run = Zaqctl({"set", "GODOGRAPH.NAME1=Б", "dirsmap.dir0=/mnt/l", "OUT.DIR=/o"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string expected = before;
+    expected.replace(expected.find("NAME1=b"), 7, "NAME1=\xC1");
+    expected.replace(expected.find("DIR0=/l"), 7, "DIR0=/mnt/l");
+    expected.replace(expected.find("[OUT]\r\nDIR="), 11, "[OUT]\r\nDIR=/o");
+    EXPECT_EQ(windows.read("ZAQ.ini"), expected);
+
+    // Every key that show prints, set takes under the same name.
+    Outcome shown = Zaqctl({"show"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::vector<std::string> pairs{"set"};
+    for (std::size_t at = 0; at < shown.out.size();) {
+        const std::size_t end = shown.out.find('\n', at);
+        std::string line = shown.out.substr(at, end - at);
+        at = end + 1;
+        if (line.find("PASSWORD") == std::string::npos && line.rfind("ZAQ.DIR=", 0) != 0) {
+            pairs.push_back(line);
+        }
     }
+    EXPECT_EQ(pairs.size(), 1u + 28u + 4u + 2u - 3u);
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), "GODOGRAPH.NAME1=Б"), pairs.end());
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), "DIRSMAP.DIR0=/mnt/l"), pairs.end());
+    Outcome again = Zaqctl(pairs);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(windows.read("ZAQ.ini"), expected);
+}
+
+TEST_F(ZaqctlTest, SetRefusesBadPairsWithoutEchoingTheirValuesAndWritesNothing) {
+    const std::string before =
+        "[DATABASE]\r\nODBC=old\r\n[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=a\r\nDIR0=/a\r\n";
+    windows.write("ZAQ.ini", before);
+    struct Case {
+        std::string pair;
+        std::string named;  // what the message names
+    };
+    const Case refused[] = {
+        {"DATABASE.NOSUCH=1", "DATABASE.NOSUCH"},
+        {"NOSECTION.ODBC=1", "NOSECTION.ODBC"},
+        {"DATABASE.PASWORD=s3cr3t", "DATABASE.PASWORD"},
+        {"DATABASE.ODBC", "argument 2"},
+        {"ODBC=x", "argument 2"},
+        {".ODBC=x", ".ODBC"},
+        {"GODOGRAPH.DIR1=/x", "GODOGRAPH.DIR1"},
+        {"GODOGRAPH.NAME01=x", "GODOGRAPH.NAME01"},
+        {"GODOGRAPH.NAME0=KEY_FOR_DELETE", "GODOGRAPH.NAME0"},
+        {"DATABASE.WFD=abc", "DATABASE.WFD"},
+        {"DATABASE.WFD=40000", "DATABASE.WFD"},
+        {"GODOGRAPH.TOTAL#=-1", "GODOGRAPH.TOTAL#"},
+        {"GODOGRAPH.TOTAL#=257", "GODOGRAPH.TOTAL#"},
+        {"DIRSMAP.#=300", "DIRSMAP.#"},
+        {"OUT.DIR=/data/ü", "OUT.DIR"},
+        {"DATABASE.PASSWORD=漢s3cr3t", "DATABASE.PASSWORD"},
+        {"DATABASE.ODBC=" + std::string(64, 'x'), "DATABASE.ODBC"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.pair);
+        Outcome run = Zaqctl({"set", "DATABASE.USER=fine", c.pair});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("zaqctl set: " + c.named + ": "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("s3cr3t"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+        EXPECT_EQ(windows.read("ZAQ.ini"), before);
+    }
+    // Within the new count the entry is there to be set.
+    EXPECT_EQ(Zaqctl({"set", "GODOGRAPH.TOTAL#=2", "GODOGRAPH.DIR1=/x"}).status, 0);
+}
+
+TEST_F(ZaqctlTest, SetOnAFileItCannotReadFailsAndWritesNothing) {
+    const std::string before = "[DATABASE]\r\nODBC=old\r\n";
+    const std::string path = windows.write("ZAQ.ini", before);
+    for (const std::string& dir : {windows.path(), work.path(), scratch.path()}) {
+        ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0222), 0);
+    Outcome run = Zaqctl({"set", "DATABASE.USER=u"}, true);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    EXPECT_EQ(windows.read("ZAQ.ini"), before);
 }
 
 TEST_F(ZaqctlTest, SetWithoutASettingsFileFailsAndCreatesNone) {
