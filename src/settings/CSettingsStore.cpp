@@ -68,9 +68,12 @@ CSettingsStore::Source CSettingsStore::ReadFirstFile() {
             continue;
         }
         // A file that exists but cannot be read yields the defaults of every key, as the
-        // profile calls give them.
+        // profile calls give them; the caller says why.
         const ProfileFile empty;
         ReadSettingsFile(loaded.ok() ? **loaded : empty, settings);
+        if (!loaded.ok()) {
+            m_readError = loaded.error();
+        }
         return source;
     }
     return Source::Defaults;
@@ -133,6 +136,10 @@ bool CSettingsStore::Load() {
         RememberSettingsAsLoaded();
     } else {
         ReadFromFiles();
+    }
+    if (m_readError) {
+        ShowMessage("Не удалось прочитать файл настроек:\r\n" + m_readError->message,
+                    "Чтение настроек...", MessageIcon::Error);
     }
     if (Connect(true, true)) {
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/Result.h"
@@ -35,6 +36,8 @@ public:
     // Only the Windows-directory file, the one that is saved: false when there is none, an
     // Error when it exists but cannot be read.
     Result<bool> ReadWindowsDirectoryFile();
+    // Why the file that ReadFromFiles or Load found could not be read; nullopt when it could.
+    const std::optional<Error>& ReadError() const { return m_readError; }
 
     // Writes what the operator changed in the global Settings since they were loaded or last
     // saved onto the existing file at path as it is now, in one replacement; every key the
@@ -58,6 +61,7 @@ private:
     std::string m_windowsFile;
     std::string m_localFile;
     DataSourceList m_dataSources{};
+    std::optional<Error> m_readError;
 };
 
 // The factory password of the ZAQ connection, used when no settings file exists.

@@ -282,9 +282,13 @@ int ShowCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "zaqctl show: takes no arguments\n");
         return 2;
     }
-    // As the GUI starts: the connection attempt's report or error goes to stderr.
+    // The files only: a listing must not wait for a server.
     CSettingsStore store;
-    store.Load();
+    store.ReadFromFiles();
+    if (store.ReadError()) {
+        std::fprintf(stderr, "zaqctl show: %s\n", store.ReadError()->message.c_str());
+        return 1;
+    }
     const std::string text = Describe(GlobalSettings());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

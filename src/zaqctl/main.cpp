@@ -18,16 +18,18 @@ struct Command {
     std::string_view summary;
     // Shown by `zaqctl COMMAND --help`: what it does and its exit statuses.
     std::string_view details;
+    // One line for the overview of `zaqctl --help`.
+    std::string_view statuses;
+    bool takesConnectionWords = false;
 };
 
 const Command kCommands[] = {
     {"show", zaq::ctl::ShowCommand, "", "print every setting as SECTION.KEY=value",
-     "Loads the settings as zaqsettings does at start: ./zaqsettings.ini, else ZAQ.ini in\n"
-     "the Windows directory, else the built-in defaults; connection words replace the three\n"
-     "ZAQ connection values. Then tries the connection to the ZAQ database (its report or\n"
-     "error goes to stderr).\n"
+     "Reads the settings as zaqsettings does at start: ./zaqsettings.ini, else ZAQ.ini in\n"
+     "the Windows directory, else the built-in defaults. Never connects.\n"
      "Prints every value in file order, texts in UTF-8; a password prints as ***.\n"
-     "\nExit status: 0, or 2 for a usage error.\n"},
+     "\nExit status: 0; 1 the settings file exists but cannot be read; 2 for a usage error.\n",
+     "0 listed, 1 file unreadable, 2 usage"},
     {"set", zaq::ctl::SetCommand, "SECTION.KEY=VALUE ...",
      "change settings and save them to the Windows-directory file",
      "Reads ZAQ.ini of the Windows directory (never ./zaqsettings.ini), changes the named\n"
@@ -38,17 +40,20 @@ const Command kCommands[] = {
      "An unknown key or a malformed pair is refused without echoing its value, and nothing\n"
      "is written.\n"
      "\nExit status: 0 saved; 1 not saved (a pair refused, the file missing, unreadable or\n"
-     "not writable; the reason on stderr); 2 for a usage error.\n"},
+     "not writable; the reason on stderr); 2 for a usage error.\n",
+     "0 saved, 1 not saved, 2 usage"},
     {"dsn", RunDsnCommand, "", "list the ODBC data sources, system ones first",
      "Prints one line per data source as name<TAB>System or name<TAB>User: the system\n"
      "sources first, then the user ones, each sorted as the database pages list them.\n"
-     "\nExit status: 0, or 2 for a usage error.\n"},
+     "\nExit status: 0, or 2 for a usage error.\n",
+     "0 listed, 2 usage"},
     {"connect", RunConnectCommand, "[zaq|css]",
      "test the connection to the ZAQ or the CSS database",
      "Reads the settings files as `show` does, then connects to the chosen database (zaq\n"
      "when none is named) and prints the connection report (data source, user, tables) on\n"
      "stdout, or the driver's error on stderr. The password is never printed.\n"
-     "\nExit status: 0 connected; 1 not connected; 2 for a usage error.\n"},
+     "\nExit status: 0 connected; 1 not connected; 2 for a usage error.\n",
+     "0 connected, 1 not connected, 2 usage", true},
     {"check", RunCheckCommand, "[--dry-run]",
      "check and upgrade the ZAQ database's columns and indexes",
      "Loads the settings as `show` does, connects to the ZAQ database and brings its\n"
@@ -58,7 +63,8 @@ const Command kCommands[] = {
      "that would run is printed on its own line, prefixed with \"-- \".\n"
      "\nExit status: 0 every step succeeded (dry run: nothing would change); 1 a statement\n"
      "or catalogue query was refused (dry run: something would change); 2 no connection to\n"
-     "the ZAQ database could be opened, or a usage error.\n"},
+     "the ZAQ database could be opened, or a usage error.\n",
+     "0 done, 1 refused (dry run: changes due), 2 no connection, usage", true},
 };
 
 bool IsConnectionWord(std::string_view word) {
@@ -77,8 +83,13 @@ void Usage(std::FILE* out) {
         std::string line = std::string(command.name) + " " + std::string(command.arguments);
         std::fprintf(out, "  %-30s %.*s\n", line.c_str(), static_cast<int>(command.summary.size()),
                      command.summary.data());
+        std::fprintf(out, "  %-30s exit status: %.*s\n", "",
+                     static_cast<int>(command.statuses.size()), command.statuses.data());
     }
-    std::fprintf(out, "\n`zaqctl COMMAND --help` describes a command and its exit statuses.\n");
+    std::fprintf(out,
+                 "\nConnection words go before connect or check. `zaqctl COMMAND --help` "
+                 "describes a\ncommand and its exit statuses; `zaqctl --version` prints the "
+                 "version.\n");
     std::fprintf(out,
                  "\nThe settings are those of zaqsettings: ./zaqsettings.ini when it exists, else\n"
                  "ZAQ.ini in $WINDIR (or $XDG_CONFIG_HOME/zaq, or ~/.config/zaq).\n");
@@ -112,6 +123,10 @@ int main(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
+    if (name == "--version" || name == "-V") {
+        std::printf("zaqctl %s\n", ZAQ_VERSION);
+        return 0;
+    }
     std::vector<std::string> arguments(words.begin() + first + 1, words.end());
     for (const Command& command : kCommands) {
         if (command.name != name) {
@@ -126,6 +141,13 @@ int main(int argc, char** argv) {
                     static_cast<int>(command.details.size()), command.details.data());
                 return 0;
             }
+        }
+        if (first > 0 && !command.takesConnectionWords) {
+            std::fprintf(stderr,
+                         "zaqctl: %s works on the settings file alone; connection words "
+                         "(ODBC=, USER=, PASSWORD=) are for connect and check\n",
+                         name.c_str());
+            return 2;
         }
         return command.run(arguments);
     }

@@ -119,20 +119,34 @@ TEST_F(ZaqctlTest, ShowPrintsTextsInUtf8ListsUpToTheCountAndHidesPasswords) {
     }
 }
 
-TEST_F(ZaqctlTest, ShowLoadsAsTheGuiStarts) {
+TEST_F(ZaqctlTest, ShowReadsTheFilesAsTheGuiDoesAndNeverConnects) {
     windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=win\r\n");
     work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=local\r\n");
     Outcome fromFiles = Zaqctl({"show"});
     EXPECT_EQ(fromFiles.status, 0) << fromFiles.err;
     EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << fromFiles.out;
+    // No connection attempt, so no report or driver error either.
+    EXPECT_EQ(fromFiles.err, "");
 
-    // Connection words name the connection; their failed connection is reported.
-    Outcome fromWords = Zaqctl({"ODBC=given", "USER=me", "show"});
-    EXPECT_EQ(fromWords.status, 0) << fromWords.err;
-    EXPECT_EQ(fromWords.out.rfind("DATABASE.ODBC=GIVEN\nDATABASE.USER=ME\n", 0), 0u)
-        << fromWords.out;
-    EXPECT_NE(fromWords.err.find("Ошибка при подключении к базе данных"), std::string::npos)
-        << fromWords.err;
+    for (const char* command : {"show", "set", "dsn"}) {
+        Outcome withWords = Zaqctl({"ODBC=given", "USER=me", command});
+        EXPECT_EQ(withWords.status, 2) << command;
+        EXPECT_NE(withWords.err.find("zaqctl: "), std::string::npos) << withWords.err;
+        EXPECT_NE(withWords.err.find("connect and check"), std::string::npos) << withWords.err;
+        EXPECT_EQ(withWords.out, "");
+    }
+}
+
+TEST_F(ZaqctlTest, ShowOfAFileItCannotReadIsAnError) {
+    const std::string path = windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=win\r\n");
+    for (const std::string& dir : {windows.path(), work.path(), scratch.path()}) {
+        ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    Outcome run = Zaqctl({"show"}, true);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("zaqctl show: " + path), std::string::npos) << run.err;
 }
 
 TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
@@ -264,11 +278,18 @@ TEST_F(ZaqctlTest, SetWithoutASettingsFileFailsAndCreatesNone) {
 TEST_F(ZaqctlTest, HelpListsTheCommandsAndUnknownCommandsAreRefused) {
     Outcome help = Zaqctl({"--help"});
     EXPECT_EQ(help.status, 0);
+    Outcome version = Zaqctl({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zaqctl ", 0), 0u) << version.out;
     EXPECT_NE(help.out.find("usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND"),
               std::string::npos);
     for (const char* command : {"show", "set", "dsn", "connect", "check"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos);
+        // The command's line is followed by its exit statuses.
+        const auto line = help.out.find(std::string("\n  ") + command + " ");
+        const auto next = help.out.find('\n', line + 1);
+        EXPECT_EQ(help.out.find("exit status: 0", next), help.out.find_first_not_of(' ', next + 1));
         // A command's own help runs nothing: set would otherwise fail without a file.
         Outcome own = Zaqctl({command, "--help"});
         EXPECT_EQ(own.status, 0);
