@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/FileNames.h"
+
 namespace zaq {
 namespace {
 
@@ -68,10 +70,21 @@ std::string WindowsDirectory() {
     if (std::string windir = EnvOrEmpty("WINDIR"); !windir.empty()) {
         return windir;
     }
-    if (std::string config = EnvOrEmpty("XDG_CONFIG_HOME"); !config.empty()) {
-        return config + "/zaq";
+    // ZAQ itself runs under Wine: its Windows directory is the prefix's.
+    if (std::string prefix = EnvOrEmpty("WINEPREFIX"); !prefix.empty()) {
+        return prefix + "/drive_c/windows";
     }
-    return EnvOrEmpty("HOME") + "/.config/zaq";
+    const std::string home = EnvOrEmpty("HOME");
+    const std::string config = EnvOrEmpty("XDG_CONFIG_HOME");
+    const std::string own = (config.empty() ? home + "/.config" : config) + "/zaq";
+    const std::string wine = home + "/.wine/drive_c/windows";
+    auto holdsSettings = [](const std::string& directory) {
+        return FileExists(ResolveFileName(directory, "ZAQ.ini"));
+    };
+    if (!holdsSettings(own) && holdsSettings(wine)) {
+        return wine;
+    }
+    return own;
 }
 
 std::string WorkingDirectory() {

@@ -16,8 +16,10 @@ const std::vector<std::string>& CommandLineArguments();
 // The arguments after the program's own name as one text, separated by single blanks.
 std::string CommandLineText();
 
-// The directory that stands in for the Windows directory: $WINDIR when set and not empty,
-// else $XDG_CONFIG_HOME/zaq, else ~/.config/zaq.
+// The directory that stands in for the Windows directory: $WINDIR when set and not empty;
+// else $WINEPREFIX/drive_c/windows when WINEPREFIX is set; else $XDG_CONFIG_HOME/zaq (or
+// ~/.config/zaq) when a settings file is there; else ~/.wine/drive_c/windows when one is
+// there; else $XDG_CONFIG_HOME/zaq (or ~/.config/zaq).
 std::string WindowsDirectory();
 
 std::string WorkingDirectory();
