@@ -2,10 +2,12 @@
 
 #include "app/CMainDialog.h"
 #include "app/QtPlatform.h"
+#include "app/QtTranslations.h"
 #include "db/OdbcDatabaseLink.h"
 
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
+    InstallRussianTranslations(*this);
 }
 
 int CSettingsApp::run() {
