@@ -23,6 +23,7 @@
 #include "pages/CDirectoryMapPage.h"
 #include "pages/COptionsPage.h"
 #include "pages/CPhaseSetPage.h"
+#include "pages/CSettingsPage.h"
 #include "pages/CTravelTimeCurvesPage.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
@@ -180,8 +181,7 @@ void CMainDialog::createPages() {
     if (QWidget* first = m_tabControl->page(0)) {
         first->show();
     }
-    // No button is the window's default: Enter closes the window unless a button has the
-    // focus (see keyPressEvent).
+    // No button is the window's default: keyPressEvent decides what Enter does.
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
     }
@@ -195,6 +195,12 @@ void CMainDialog::recordRectangles() {
 void CMainDialog::resizeWindow(const QSize& size) {
     // Fixed either way: the operator cannot resize the window.
     setFixedSize(size);
+    // Tab must never land on the pane while it lies outside the collapsed window.
+    const bool paneShown = size.width() >= m_paneRect.right();
+    if (!paneShown && m_resultView->hasFocus()) {
+        m_checkButton->setFocus();
+    }
+    m_resultView->setFocusPolicy(paneShown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void CMainDialog::centre() {
@@ -221,19 +227,32 @@ void CMainDialog::moveTab(int step) {
 }
 
 void CMainDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter presses the push button that has the focus; anywhere else it closes the window.
+    // Enter presses the push button that has the focus. In a control of a page, Enter and Esc
+    // end nothing: a path typed and confirmed with Enter would otherwise be lost with the
+    // window. Anywhere else they close the window.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-            if (button->isEnabled()) {
-                button->click();
-            }
-            return;
-        }
-        accept();
+    const bool escape = event->key() == Qt::Key_Escape;
+    if ((!enter && !escape) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
         return;
     }
-    QDialog::keyPressEvent(event);
+    QWidget* focus = focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focus); enter && button) {
+        if (button->isEnabled()) {
+            button->click();
+        }
+        return;
+    }
+    for (CSettingsPage* page : m_pages) {
+        if (focus && page->isAncestorOf(focus)) {
+            return;
+        }
+    }
+    if (enter) {
+        accept();
+    } else {
+        reject();
+    }
 }
 
 void CMainDialog::checkDatabase() {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -391,6 +392,42 @@ TEST_F(MainDialogTest, EnterOnAFocusedButtonPressesItInsteadOfClosing) {
     QTest::keyClick(check, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->size(), dialog->fullSize());
+}
+
+TEST_F(MainDialogTest, EnterOrEscapeInAPageControlLeavesTheWindowAndTheTextAlone) {
+    auto dialog = open();
+    dialog->tabControl()->setCurrentIndex(2);
+    QLineEdit* edit = dialog->page(2)->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("/data"));
+    const QString typed = edit->text();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(edit, key);
+        EXPECT_TRUE(dialog->isVisible()) << key;
+        EXPECT_EQ(edit->text(), typed);
+    }
+}
+
+TEST_F(MainDialogTest, TabReachesTheResultPaneOnlyWhileItIsShown) {
+    auto dialog = open();
+    auto paneInTabChain = [&] {
+        dialog->tabControl()->setFocus();
+        for (int i = 0; i < 200; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == dialog->resultView()) {
+                return true;
+            }
+            QTest::keyClick(focus ? focus : dialog.get(), Qt::Key_Tab);
+        }
+        return false;
+    };
+    EXPECT_FALSE(paneInTabChain());
+    dialog->checkDatabase();
+    EXPECT_TRUE(paneInTabChain());
+    dialog->closeResultView();
+    EXPECT_FALSE(dialog->resultView()->hasFocus());
+    EXPECT_FALSE(paneInTabChain());
 }
 
 }  // namespace
