@@ -2,6 +2,7 @@
 
 #include "pages/CSettingsPage.h"
 
+class CFieldEditGuard;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +32,7 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
     QLineEdit* m_curveDirectory = nullptr;
+    CFieldEditGuard* m_curveDirectoryGuard = nullptr;
     QPushButton* m_curveDirectoryBrowse = nullptr;
     QLineEdit* m_defaultDirectory = nullptr;
     QPushButton* m_defaultDirectoryBrowse = nullptr;
