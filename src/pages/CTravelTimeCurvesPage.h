@@ -37,6 +37,6 @@ private:
     QLineEdit* m_defaultDirectory = nullptr;
     QPushButton* m_defaultDirectoryBrowse = nullptr;
     QPushButton* m_save = nullptr;
-    // Set while the page itself changes the list or shows another curve's directory.
+    // Set while the page itself changes the list.
     bool m_filling = false;
 };
