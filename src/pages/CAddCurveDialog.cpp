@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "pages/CFieldEditGuard.h"
 #include "pages/CSettingsPage.h"
 #include "pages/DialogFields.h"
 #include "pages/ListEditing.h"
@@ -35,9 +36,13 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Символическое имя годографа"), this), 0, 0, 1, 2);
+    auto* nameLabel = new QLabel(QStringLiteral("Символическое имя годографа"), this);
+    nameLabel->setBuddy(m_name);
+    auto* directoryLabel = new QLabel(QStringLiteral("Путь к каталогу"), this);
+    directoryLabel->setBuddy(m_directory);
+    grid->addWidget(nameLabel, 0, 0, 1, 2);
     grid->addWidget(m_name, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу"), this), 2, 0, 1, 2);
+    grid->addWidget(directoryLabel, 2, 0, 1, 2);
     grid->addWidget(m_directory, 3, 0);
     grid->addWidget(m_browse, 3, 1);
     auto* buttons = new QHBoxLayout;
@@ -47,6 +52,8 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
     grid->addLayout(buttons, 4, 0, 1, 2);
 
     m_directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
+    CFieldEditGuard::Attach(m_name);
+    CFieldEditGuard::Attach(m_directory);
 
     connect(m_browse, &QPushButton::clicked, this, [this] { ChooseFolderInto(m_directory); });
     connect(m_ok, &QPushButton::clicked, this, &CAddCurveDialog::accept);
@@ -55,13 +62,16 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
 
 void CAddCurveDialog::accept() {
     zaq::Settings& settings = zaq::GlobalSettings();
+    // The marker in either field would make the next save delete the curve's keys.
     if (!FitsField(m_name->text(), decltype(zaq::TravelTimeCurve::name)::kCapacity,
-                   "Символическое имя годографа", kTitle)) {
+                   "Символическое имя годографа", kTitle) ||
+        !NotDeletionMarker(m_name->text(), "Символическое имя годографа", kTitle)) {
         m_name->setFocus();
         return;
     }
     if (!FitsField(m_directory->text(), decltype(zaq::TravelTimeCurve::directory)::kCapacity,
-                   "Путь к каталогу", kTitle)) {
+                   "Путь к каталогу", kTitle) ||
+        !NotDeletionMarker(m_directory->text(), "Путь к каталогу", kTitle)) {
         m_directory->setFocus();
         return;
     }

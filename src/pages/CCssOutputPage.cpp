@@ -68,6 +68,7 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
     m_browse = new QPushButton(QStringLiteral("..."), frame);
     m_browse->setObjectName(QStringLiteral("outputDirectoryBrowse"));
     m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    label->setBuddy(m_directory);
     directoryRow->addWidget(m_directory);
     directoryRow->addWidget(m_browse);
     column->addLayout(directoryRow);

@@ -176,8 +176,8 @@ void CDbPage::applySelectionRule(bool onSelectionChange) {
 
 void CDbPage::copyPage() {
     applySelectionRule(false);
-    userField().assign(ToCp1251(m_user->text()));
-    passwordField().assign(ToCp1251(m_password->text()));
+    storeText(m_user);
+    storeText(m_password);
 }
 
 void CDbPage::prepareSave() {

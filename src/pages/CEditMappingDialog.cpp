@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "pages/CFieldEditGuard.h"
 #include "pages/CSettingsPage.h"
 #include "pages/DialogFields.h"
 #include "pages/ListEditing.h"
@@ -38,6 +39,9 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
+    nameLabel->setBuddy(m_databaseDirectory);
+    localLabel->setBuddy(m_localDirectory);
+
     auto* grid = new QGridLayout(this);
     grid->addWidget(nameLabel, 0, 0, 1, 2);
     grid->addWidget(m_databaseDirectory, 1, 0, 1, 2);
@@ -57,6 +61,8 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
         m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
         m_localDirectory->setText(FromCp1251(mapping.localDirectory.view()));
     }
+    CFieldEditGuard::Attach(m_databaseDirectory);
+    CFieldEditGuard::Attach(m_localDirectory);
     m_databaseDirectory->setEnabled(m_mode == Mode::Add);
     (m_mode == Mode::Add ? m_databaseDirectory : m_localDirectory)->setFocus();
 
@@ -67,16 +73,19 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
 
 void CEditMappingDialog::accept() {
     zaq::Settings& settings = zaq::GlobalSettings();
+    // The marker in either field would make the next save delete the mapping's keys.
     if (m_mode == Mode::Add &&
-        !FitsField(m_databaseDirectory->text(),
-                   decltype(zaq::DirectoryMapping::databaseDirectory)::kCapacity,
-                   "Имя каталога в базе данных", kTitle)) {
+        (!FitsField(m_databaseDirectory->text(),
+                    decltype(zaq::DirectoryMapping::databaseDirectory)::kCapacity,
+                    "Имя каталога в базе данных", kTitle) ||
+         !NotDeletionMarker(m_databaseDirectory->text(), "Имя каталога в базе данных", kTitle))) {
         m_databaseDirectory->setFocus();
         return;
     }
     if (!FitsField(m_localDirectory->text(),
                    decltype(zaq::DirectoryMapping::localDirectory)::kCapacity, "Локальный каталог",
-                   kTitle)) {
+                   kTitle) ||
+        !NotDeletionMarker(m_localDirectory->text(), "Локальный каталог", kTitle)) {
         m_localDirectory->setFocus();
         return;
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "pages/CFieldEditGuard.h"
 #include "pages/ChooseFolder.h"
 #include "pages/DialogFields.h"
 #include "platform/Encoding.h"
@@ -28,16 +29,19 @@ QGroupBox* CSettingsPage::makeFrame() {
     return frame;
 }
 
-void CSettingsPage::connectEdit(QLineEdit* edit, Store store) {
-    m_stores.emplace_back(edit, store);
-    connect(edit, &QLineEdit::textChanged, this,
-            [store](const QString& text) { store(ToCp1251(text)); });
+void CSettingsPage::connectEdit(QLineEdit* edit, Binding binding) {
+    m_bindings.emplace_back(edit, binding);
+    CFieldEditGuard::Attach(edit, [this, edit](const QString&) { storeText(edit); });
 }
 
 void CSettingsPage::storeText(QLineEdit* edit) const {
-    for (const auto& [bound, store] : m_stores) {
-        if (bound == edit) {
-            store(ToCp1251(edit->text()));
+    for (const auto& [bound, binding] : m_bindings) {
+        if (bound != edit) {
+            continue;
+        }
+        const QString text = edit->text();
+        if (text != FromCp1251(binding.held())) {
+            binding.store(ToCp1251(text));
         }
     }
 }
@@ -49,7 +53,8 @@ void CSettingsPage::save() {
 }
 
 void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
-    const std::string chosen = ChooseFolder(FolderChooserStart(edit));
+    const std::string chosen =
+        ChooseFolder(FolderChooserStart(edit), FieldCaption(edit).toStdString());
     if (chosen.empty()) {
         // A cancelled chooser leaves the edit as it was, also beyond the 255 characters
         // that went to the chooser; its text is stored again all the same.

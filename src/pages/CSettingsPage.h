@@ -33,8 +33,13 @@ public:
 protected:
     // Copy on change: every change of the edit's text (typed, pasted or set by the program)
     // goes into the field at once, cut to the field in cp1251 bytes; the edit keeps it all.
+    // Text that is what the field shows already is not stored again, so filling the edit
+    // changes no byte of the field. A character cp1251 lacks is refused (CFieldEditGuard).
     template <std::size_t N>
     void bindEdit(QLineEdit* edit, zaq::FixedText<N>& field);
+
+    // Stores the edit's text into its bound field unless the field shows that text already.
+    void storeText(QLineEdit* edit) const;
 
     // The "Сохранить" procedure: prepareSave(), then the whole record into the Windows
     // directory's zaq.ini.
@@ -49,16 +54,29 @@ protected:
     void chooseFolderFor(QLineEdit* edit);
 
 private:
-    using Store = std::function<void(std::string_view)>;
-    void connectEdit(QLineEdit* edit, Store store);
-    void storeText(QLineEdit* edit) const;
+    // How a bound edit reaches its field: what the field holds, and how to store into it.
+    struct Binding {
+        std::function<std::string_view()> held;
+        std::function<void(std::string_view)> store;
+    };
+    void connectEdit(QLineEdit* edit, Binding binding);
 
-    // The bound edits with what stores their text, so the folder button can store an edit's
-    // text again when the chooser leaves it unchanged.
-    std::vector<std::pair<QLineEdit*, Store>> m_stores;
+    // The bound edits with their fields, so the folder button can store an edit's text again
+    // when the chooser leaves it unchanged.
+    std::vector<std::pair<QLineEdit*, Binding>> m_bindings;
 };
 
 template <std::size_t N>
 void CSettingsPage::bindEdit(QLineEdit* edit, zaq::FixedText<N>& field) {
-    connectEdit(edit, [&field](std::string_view cp1251) { field.assign(cp1251); });
+    connectEdit(edit, Binding{[&field] { return field.view(); },
+                              [&field](std::string_view cp1251) { field.assign(cp1251); }});
+}
+
+// Stores text into field unless the field shows that text already: what the operator did not
+// change keeps its bytes.
+template <std::size_t N>
+void StoreIfChanged(const QString& text, zaq::FixedText<N>& field) {
+    if (text != FromCp1251(field.view())) {
+        field.assign(ToCp1251(text));
+    }
 }

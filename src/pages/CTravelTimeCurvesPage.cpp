@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "pages/CAddCurveDialog.h"
+#include "pages/CFieldEditGuard.h"
 #include "pages/DialogFields.h"
 #include "pages/ListEditing.h"
 #include "platform/Platform.h"
@@ -48,8 +49,10 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     buttons->addWidget(m_remove);
     grid->addLayout(buttons, 2, 0, 1, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу"), frame), 3, 0, 1, 2);
+    auto* curveDirectoryLabel = new QLabel(QStringLiteral("Путь к каталогу"), frame);
+    grid->addWidget(curveDirectoryLabel, 3, 0, 1, 2);
     m_curveDirectory = new QLineEdit(frame);
+    curveDirectoryLabel->setBuddy(m_curveDirectory);
     m_curveDirectory->setObjectName(QStringLiteral("curveDirectory"));
     m_curveDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
     m_curveDirectoryBrowse->setObjectName(QStringLiteral("curveDirectoryBrowse"));
@@ -57,9 +60,11 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     grid->addWidget(m_curveDirectory, 4, 0);
     grid->addWidget(m_curveDirectoryBrowse, 4, 1);
 
-    grid->addWidget(new QLabel(QStringLiteral("Путь к каталогу (по умолчанию)"), frame), 5, 0, 1,
-                    2);
+    auto* defaultDirectoryLabel =
+        new QLabel(QStringLiteral("Путь к каталогу (по умолчанию)"), frame);
+    grid->addWidget(defaultDirectoryLabel, 5, 0, 1, 2);
     m_defaultDirectory = new QLineEdit(frame);
+    defaultDirectoryLabel->setBuddy(m_defaultDirectory);
     m_defaultDirectory->setObjectName(QStringLiteral("defaultDirectory"));
     m_defaultDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
     m_defaultDirectoryBrowse->setObjectName(QStringLiteral("defaultDirectoryBrowse"));
@@ -78,8 +83,10 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
             applySelection();
         }
     });
-    connect(m_curveDirectory, &QLineEdit::textChanged, this,
-            &CTravelTimeCurvesPage::onCurveDirectoryEdited);
+    // The marker would make the next save delete the curve's directory key.
+    m_curveDirectoryGuard = CFieldEditGuard::Attach(
+        m_curveDirectory, [this](const QString& text) { onCurveDirectoryEdited(text); },
+        CFieldEditGuard::Marker::Refused);
     connect(m_add, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onAdd);
     connect(m_remove, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onRemove);
     connect(m_curveDirectoryBrowse, &QPushButton::clicked, this,
@@ -108,11 +115,9 @@ void CTravelTimeCurvesPage::applySelection() {
     const int selected = m_curves->currentIndex();
     const bool any = selected >= 0;
     settings.currentCurve = any ? static_cast<std::uint16_t>(selected) : kNoCurve;
-    m_filling = true;
-    m_curveDirectory->setText(
+    m_curveDirectoryGuard->fill(
         any ? FromCp1251(settings.curves[static_cast<std::size_t>(selected)].directory.view())
             : QString());
-    m_filling = false;
     m_curveDirectory->setEnabled(any);
     m_curveDirectoryBrowse->setEnabled(any);
 }
@@ -122,7 +127,8 @@ void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {
     if (m_filling || selected < 0) {
         return;
     }
-    zaq::GlobalSettings().curves[static_cast<std::size_t>(selected)].directory = ToCp1251(text);
+    StoreIfChanged(text,
+                   zaq::GlobalSettings().curves[static_cast<std::size_t>(selected)].directory);
 }
 
 void CTravelTimeCurvesPage::onAdd() {

@@ -2,6 +2,7 @@
 
 #include "pages/CSettingsPage.h"
 
+class CFieldEditGuard;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -31,10 +32,11 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
     QLineEdit* m_curveDirectory = nullptr;
+    CFieldEditGuard* m_curveDirectoryGuard = nullptr;
     QPushButton* m_curveDirectoryBrowse = nullptr;
     QLineEdit* m_defaultDirectory = nullptr;
     QPushButton* m_defaultDirectoryBrowse = nullptr;
     QPushButton* m_save = nullptr;
-    // Set while the page itself changes the list or shows another curve's directory.
+    // Set while the page itself changes the list.
     bool m_filling = false;
 };

@@ -1,5 +1,8 @@
 #include "pages/ChooseFolder.h"
 
+#include <QString>
+
+#include "pages/DialogFields.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
 
@@ -7,28 +10,39 @@ namespace {
 
 // The path fields hold 256 bytes with the NUL.
 constexpr std::size_t kMaxPath = 255;
+constexpr const char* kTitle = "Выбор каталога";
+
+std::string Unchanged(std::string_view field) {
+    return field.empty() ? std::string("Поле оставлено без изменений.")
+                         : "Поле «" + std::string(field) + "» оставлено без изменений.";
+}
 
 }  // namespace
 
-std::string ChooseFolder(std::string_view initialPath) {
-    std::optional<std::string> chosen =
-        zaq::CurrentPlatform().ChooseFolder("Выбор каталога", initialPath);
+std::string ChooseFolder(std::string_view initialPath, std::string_view field) {
+    std::optional<std::string> chosen = zaq::CurrentPlatform().ChooseFolder(kTitle, initialPath);
     if (!chosen || chosen->empty()) {
         return {};
     }
-    const std::string cp1251 = zaq::Utf8ToCp1251(*chosen);
-    if (zaq::Cp1251ToUtf8(cp1251) != *chosen) {
-        zaq::ShowMessage(
-            "Путь к выбранному каталогу содержит символы, которые ZAQ не сможет "
-            "прочитать:\r\n" +
-                *chosen + "\r\n\r\nВыберите другой каталог.",
-            "Выбор каталога", zaq::MessageIcon::Warning);
+    const std::optional<std::string> cp1251 = zaq::Utf8ToCp1251Exact(*chosen);
+    if (!cp1251) {
+        const QString character = CharacterWithoutCp1251(QString::fromStdString(*chosen));
+        zaq::ShowMessage("Путь к выбранному каталогу содержит символ " +
+                             (character.isEmpty() ? std::string("вне кодировки UTF-8")
+                                                  : character.toStdString()) +
+                             ", которого нет в кодировке Windows-1251, в которой ZAQ хранит "
+                             "настройки:\r\n" +
+                             *chosen + "\r\n\r\n" + Unchanged(field) + " Выберите другой каталог.",
+                         kTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                         zaq::MessageOwner::ActiveWindow);
         return {};
     }
-    if (cp1251.size() > kMaxPath) {
+    if (cp1251->size() > kMaxPath) {
         zaq::ShowMessage("Путь к выбранному каталогу длиннее 255 символов:\r\n" + *chosen +
-                             "\r\n\r\nВыберите каталог с более коротким путём.",
-                         "Выбор каталога", zaq::MessageIcon::Warning);
+                             "\r\n\r\n" + Unchanged(field) +
+                             " Выберите каталог с более коротким путём.",
+                         kTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                         zaq::MessageOwner::ActiveWindow);
         return {};
     }
     return *chosen;

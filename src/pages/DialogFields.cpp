@@ -7,8 +7,11 @@
 #include <string>
 
 #include "pages/CDialogUnits.h"
+#include "pages/CFieldEditGuard.h"
 #include "pages/CSettingsPage.h"
 #include "pages/ChooseFolder.h"
+#include "pages/ListEditing.h"
+#include "platform/Encoding.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -30,7 +33,8 @@ std::string FolderChooserStart(const QLineEdit* edit) {
 }
 
 void ChooseFolderInto(QLineEdit* edit) {
-    const std::string chosen = ChooseFolder(FolderChooserStart(edit));
+    const std::string chosen =
+        ChooseFolder(FolderChooserStart(edit), FieldCaption(edit).toStdString());
     if (!chosen.empty()) {
         edit->setText(QString::fromStdString(chosen));
     }
@@ -49,6 +53,44 @@ bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
     zaq::ShowMessage(std::string(what) + " не помещается в файл настроек: допускается не более " +
                          std::to_string(capacity) + " символов, введено " + std::to_string(length) +
                          ".",
+                     std::string(caption), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                     zaq::MessageOwner::ActiveWindow);
+    return false;
+}
+
+QString CharacterWithoutCp1251(const QString& text) {
+    // A lone surrogate would become '?' on the way to UTF-8, so it is looked for apart.
+    if (text.isValidUtf16() && zaq::Utf8ToCp1251Exact(text.toStdString())) {
+        return {};
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        i += pair ? 1 : 0;
+        const bool lone = !pair && text[i].isSurrogate();
+        if (!lone && zaq::Utf8ToCp1251Exact(character.toStdString())) {
+            continue;
+        }
+        const QString number =
+            QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QChar('0')).toUpper();
+        const bool visible =
+            !lone && QChar::isPrint(code) && !QChar::isMark(code) && !QChar::isSpace(code);
+        return visible ? QStringLiteral("«%1» (%2)").arg(character, number) : number;
+    }
+    return {};
+}
+
+bool NotDeletionMarker(const QString& text, std::string_view what, std::string_view caption) {
+    if (!zaq::ReadsAsDeletionMarker(ToCp1251(text))) {
+        return true;
+    }
+    zaq::ShowMessage("Текст «" + text.toStdString() + "» нельзя ввести в поле «" +
+                         std::string(what) +
+                         "»: им файл настроек помечает удалённые записи, и при сохранении "
+                         "эта запись пропала бы из файла. Введите другой текст.",
                      std::string(caption), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
                      zaq::MessageOwner::ActiveWindow);
     return false;

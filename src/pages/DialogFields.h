@@ -28,5 +28,13 @@ std::size_t FieldLength(const QString& text);
 bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
                std::string_view caption);
 
+// The first character of text that cp1251 lacks, as the message shows it: «ü» (U+00FC), or
+// the code alone for one that cannot be seen; empty when cp1251 holds the whole text.
+QString CharacterWithoutCp1251(const QString& text);
+
+// True unless text would read back as the lists' deletion marker; then a warning box (UTF-8
+// what and caption) says why it cannot be taken, and false.
+bool NotDeletionMarker(const QString& text, std::string_view what, std::string_view caption);
+
 // A size in the dialog units of the widget's font, converted as Windows converts them.
 QSize DialogUnits(const QWidget* widget, int x, int y);

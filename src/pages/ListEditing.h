@@ -26,4 +26,9 @@ bool AppendMapping(Settings& settings, std::string_view databaseDirectory,
 bool DeleteCurve(Settings& settings, std::size_t index);
 bool DeleteMapping(Settings& settings, std::size_t index);
 
+// True when text, written as a value and read back, is the deletion marker: the reader drops
+// blanks and tabs around a value and one pair of matching quotes. Such a name or directory
+// would make the next save delete its entry's key.
+bool ReadsAsDeletionMarker(std::string_view text);
+
 }  // namespace zaq

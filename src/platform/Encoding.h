@@ -7,8 +7,9 @@
 namespace zaq {
 
 // Settings, the settings file and the saved log hold cp1251 bytes; the screen, the file
-// system, ODBC and the terminal speak UTF-8. A character without a form on the other side
-// becomes '?'.
+// system, ODBC and the terminal speak UTF-8. Every byte has a character, as on Windows (0x98,
+// which cp1251 leaves undefined, is U+0098), so bytes survive the way to the screen and back.
+// A UTF-8 character without a cp1251 form, or an invalid sequence, becomes '?'.
 std::string Cp1251ToUtf8(std::string_view cp1251);
 std::string Utf8ToCp1251(std::string_view utf8);
 

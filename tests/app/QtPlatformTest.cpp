@@ -18,6 +18,8 @@
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
 #include "app/QtPlatform.h"
+#include "pages/CDirectoriesPage.h"
+#include "settings/Settings.h"
 #include "support/TempDir.h"
 
 namespace zaq::test {
@@ -131,6 +133,36 @@ TEST(QtPlatformTest, ReportGoesToThePublishedResultPane) {
     platform.AppendReport("Таблица SITE");
     EXPECT_EQ(view.reportText(), QStringLiteral("Database type: postgres\nТаблица SITE"));
     PublishResultView(nullptr);
+}
+
+TEST(QtPlatformTest, ARefusedCharacterIsToldInABoxOverTheKeystrokeAndTheEditStaysWhole) {
+    ResetGlobalSettings();
+    QtPlatform platform;
+    InstallPlatform(&platform);
+    CDirectoriesPage page;
+    page.initialise();
+    page.show();
+    auto* edit = page.findChild<QLineEdit*>(QStringLiteral("dataDirectory"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("/srv/данные"));
+    edit->setFocus();
+    edit->setCursorPosition(4);
+    QString seen;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    // The box's own event loop runs inside the edit's key handling.
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("ü"), Qt::NoModifier);
+    EXPECT_TRUE(seen.contains(QStringLiteral("«Каталог с данными»"))) << seen.toStdString();
+    EXPECT_EQ(edit->text(), QStringLiteral("/srv/данные"));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("2"), Qt::NoModifier);
+    EXPECT_EQ(GlobalSettings().dataDirectory, "/srv2/\xE4\xE0\xED\xED\xFB\xE5");
+    InstallPlatform(nullptr);
+    ResetGlobalSettings();
 }
 
 class FolderChooserTest : public ::testing::Test {

@@ -114,6 +114,7 @@ const FolderCase kFolderCases[] = {
     {"CyrillicPathCountsCp1251Bytes", "/a", kCyrillic255, "/a", kCyrillic255, false},
     {"OverlongPathIsRefused", "/a", "/" + std::string(255, 'p'), "/a", "/a", true},
     {"PathWithoutCp1251FormIsRefused", "/a", "/mnt/日本", "/a", "/a", true},
+    {"PathWithU0098IsTaken", "/a", "/mnt/\xC2\x98", "/a", "/mnt/\xC2\x98", false},
     {"LongTextGivesTheChooserItsFirst255", "/" + std::string(299, 'q'), std::nullopt,
      "/" + std::string(254, 'q'), "/" + std::string(299, 'q'), false},
 };
@@ -139,6 +140,10 @@ TEST_P(FolderButtonTest, RunsTheChooserForItsEdit) {
     if (c.refused) {
         EXPECT_EQ(platform.boxes[0].caption, "Выбор каталога");
         EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
+        EXPECT_NE(
+            platform.boxes[0].text.find("«Базовый каталог для загрузки данных в формате CSS 3.0»"),
+            std::string::npos)
+            << platform.boxes[0].text;
     }
     // Only "Сохранить" writes the file.
     EXPECT_EQ(settingsFile(), fileBefore);

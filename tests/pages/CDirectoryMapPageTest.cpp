@@ -338,6 +338,76 @@ TEST_F(CDirectoryMapPageTest, OverlongFieldsAreRefusedInTheDialogSayingWhatFits)
     EXPECT_EQ(GlobalSettings().mappings[1].databaseDirectory.size(), 127u);
 }
 
+TEST_F(CDirectoryMapPageTest, DeletionMarkerAndCharactersCp1251LacksAreRefusedInTheDialog) {
+    struct Case {
+        bool change;
+        QString name;
+        QString local;
+        const char* refused;  // the field named, nullptr: accepted
+        const char* shown;    // what else the message shows
+    };
+    const Case cases[] = {
+        {false, "KEY_FOR_DELETE", "/l", "Имя каталога в базе данных", "KEY_FOR_DELETE"},
+        {false, "n", " 'KEY_FOR_DELETE' ", "Локальный каталог", "KEY_FOR_DELETE"},
+        {true, "", "KEY_FOR_DELETE", "Локальный каталог", "KEY_FOR_DELETE"},
+        {false, "ИМЯ", "/l/KEY_FOR_DELETE", nullptr, nullptr},
+    };
+    setMappings(1);
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " | " + c.local.toStdString());
+        platform.boxes.clear();
+        const std::uint16_t before = GlobalSettings().mappingCount;
+        bool stayedOpen = false;
+        if (c.change) {
+            select({0});
+        }
+        DialogScript script([&](QDialog& dialog) {
+            if (!c.change) {
+                Child<QLineEdit>(dialog, "databaseDirectory")->setText(c.name);
+            }
+            Child<QLineEdit>(dialog, "localDirectory")->setText(c.local);
+            Click(Child<QWidget>(dialog, "ok"));
+            stayedOpen = dialog.isVisible();
+        });
+        Click(Child<QWidget>(page, c.change ? "change" : "add"));
+        ASSERT_TRUE(script.ran());
+        EXPECT_EQ(stayedOpen, c.refused != nullptr);
+        if (c.refused) {
+            ASSERT_EQ(platform.boxes.size(), 1u);
+            EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
+            EXPECT_NE(platform.boxes[0].text.find(std::string("«") + c.refused + "»"),
+                      std::string::npos)
+                << platform.boxes[0].text;
+            EXPECT_NE(platform.boxes[0].text.find(c.shown), std::string::npos);
+            EXPECT_EQ(GlobalSettings().mappingCount, before);
+            EXPECT_EQ(GlobalSettings().mappings[0].localDirectory, "/a");
+        }
+    }
+    EXPECT_EQ(GlobalSettings().mappingCount, 2);
+
+    // A character the field cannot hold goes no further than the edit it was typed into.
+    platform.boxes.clear();
+    select({1});
+    DialogScript script([&](QDialog& dialog) {
+        auto* local = Child<QLineEdit>(dialog, "localDirectory");
+        local->setFocus();
+        local->end(false);
+        QTest::sendKeyEvent(QTest::Click, local, Qt::Key_unknown, QString::fromUtf8("漢"),
+                            Qt::NoModifier);
+        EXPECT_EQ(local->text(), "/l/KEY_FOR_DELETE");
+        Click(Child<QWidget>(dialog, "ok"));
+    });
+    Click(Child<QWidget>(page, "change"));
+    ASSERT_TRUE(script.ran());
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_NE(platform.boxes[0].text.find("«漢» (U+6F22)"), std::string::npos);
+    EXPECT_NE(platform.boxes[0].text.find("«Локальный каталог»"), std::string::npos);
+    save();
+    EXPECT_EQ(value("DIRSMAP", "NAME1"), "\xC8\xCC\xDF");
+    EXPECT_EQ(value("DIRSMAP", "DIR1"), "/l/KEY_FOR_DELETE");
+}
+
 TEST_F(CDirectoryMapPageTest, A257thMappingIsRefusedBeforeTheDialogOpens) {
     for (std::size_t i = 0; i < kListCapacity; ++i) {
         GlobalSettings().mappings[i].databaseDirectory = "m" + std::to_string(i);

@@ -201,6 +201,8 @@ TEST_F(COptionsPageTest, FkProgramKeepsOnlyTheChosenFileName) {
         {"/opt/fk/bin/fkan.exe", "fkan.exe"},
         {"/opt/fk/bin/", "fkan.exe"},
         {"plain", "plain"},
+        // A name cp1251 cannot hold is refused, never stored as '?'.
+        {"/opt/fk/fkü.exe", "plain"},
     };
     for (const Choice& choice : choices) {
         platform.openFiles.push_back(choice.chosen);
@@ -208,6 +210,9 @@ TEST_F(COptionsPageTest, FkProgramKeepsOnlyTheChosenFileName) {
         EXPECT_EQ(edit->text().toStdString(), choice.expected);
         EXPECT_EQ(GlobalSettings().fkProgram, choice.expected);
     }
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_NE(platform.boxes[0].text.find("«ü» (U+00FC)"), std::string::npos);
+    EXPECT_NE(platform.boxes[0].text.find("«Имя программы»"), std::string::npos);
     ASSERT_FALSE(platform.fileRequests.empty());
     const FileDialogRequest& request = platform.fileRequests.front();
     EXPECT_EQ(request.filters, (std::vector<std::string>{"Программы (*.exe)", "All Files (*.*)"}));

@@ -338,6 +338,94 @@ TEST_F(CTravelTimeCurvesPageTest, OverlongNameOrPathIsRefusedInTheDialogSayingWh
     EXPECT_EQ(GlobalSettings().curves[0].directory.size(), 255u);
 }
 
+TEST_F(CTravelTimeCurvesPageTest, TextThatReadsBackAsTheDeletionMarkerIsRefusedInTheDialog) {
+    struct Case {
+        QString name;
+        QString directory;
+        const char* refused;  // the field named, nullptr: accepted
+    };
+    const Case cases[] = {
+        {"KEY_FOR_DELETE", "/d", "Символическое имя годографа"},
+        {"n", "KEY_FOR_DELETE", "Путь к каталогу"},
+        // The reader drops blanks and tabs around a value and one pair of quotes.
+        {" KEY_FOR_DELETE\t", "/d", "Символическое имя годографа"},
+        {"\"KEY_FOR_DELETE\"", "/d", "Символическое имя годографа"},
+        {"n", "'KEY_FOR_DELETE'", "Путь к каталогу"},
+        {"KEY_FOR_DELETE2", "/KEY_FOR_DELETE", nullptr},
+        {"key_for_delete", "\"KEY_FOR_DELETE'", nullptr},
+    };
+    open();
+    std::uint16_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " | " + c.directory.toStdString());
+        platform.boxes.clear();
+        bool stayedOpen = false;
+        DialogScript script([&](QDialog& dialog) {
+            Child<QLineEdit>(dialog, "name")->setText(c.name);
+            Child<QLineEdit>(dialog, "directory")->setText(c.directory);
+            Click(Child<QWidget>(dialog, "ok"));
+            stayedOpen = dialog.isVisible();
+        });
+        Click(Child<QWidget>(page, "add"));
+        ASSERT_TRUE(script.ran());
+        EXPECT_EQ(stayedOpen, c.refused != nullptr);
+        if (c.refused) {
+            ASSERT_EQ(platform.boxes.size(), 1u);
+            EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
+            EXPECT_NE(platform.boxes[0].text.find(std::string("«") + c.refused + "»"),
+                      std::string::npos)
+                << platform.boxes[0].text;
+            EXPECT_NE(platform.boxes[0].text.find("KEY_FOR_DELETE"), std::string::npos);
+        } else {
+            ++count;
+        }
+        EXPECT_EQ(GlobalSettings().curveCount, count);
+    }
+    save();
+    EXPECT_EQ(value("GODOGRAPH", "NAME0"), "KEY_FOR_DELETE2");
+    EXPECT_EQ(value("GODOGRAPH", "DIR1"), "\"KEY_FOR_DELETE'");
+}
+
+TEST_F(CTravelTimeCurvesPageTest, CharactersCp1251LacksNeverReachACurve) {
+    setCurves(2, 1);
+    open();
+    // In the add dialog: typed, set by the folder chooser, and the edits keep their text.
+    DialogScript script([&](QDialog& dialog) {
+        auto* name = Child<QLineEdit>(dialog, "name");
+        name->setText("iasp");
+        name->setFocus();
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString::fromUtf8("ü"),
+                            Qt::NoModifier);
+        EXPECT_EQ(name->text(), "iasp");
+        platform.folders.push_back("/mnt/漢");
+        Click(Child<QWidget>(dialog, "directoryBrowse"));
+        EXPECT_EQ(Child<QLineEdit>(dialog, "directory")->text(), "");
+        Click(Child<QWidget>(dialog, "ok"));
+    });
+    Click(Child<QWidget>(page, "add"));
+    ASSERT_TRUE(script.ran());
+    EXPECT_EQ(GlobalSettings().curves[2].name, "iasp");
+    ASSERT_EQ(platform.boxes.size(), 3u);
+    EXPECT_NE(platform.boxes[0].text.find("«ü» (U+00FC)"), std::string::npos);
+    EXPECT_NE(platform.boxes[0].text.find("«Символическое имя годографа»"), std::string::npos);
+    EXPECT_EQ(platform.boxes[1].caption, "Выбор каталога");
+    EXPECT_NE(platform.boxes[1].text.find("«漢» (U+6F22)"), std::string::npos);
+    EXPECT_NE(platform.boxes[1].text.find("«Путь к каталогу»"), std::string::npos);
+    EXPECT_EQ(platform.boxes[2].text, "Годограф добавлен");
+
+    // On the page, the current curve's directory refuses them and the deletion marker.
+    platform.boxes.clear();
+    curveDirectory()->setText("/b/漢");
+    curveDirectory()->setText("KEY_FOR_DELETE");
+    EXPECT_EQ(curveDirectory()->text(), "/b");
+    EXPECT_EQ(GlobalSettings().curves[1].directory, "/b");
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    EXPECT_NE(platform.boxes[0].text.find("«Путь к каталогу»"), std::string::npos);
+    EXPECT_NE(platform.boxes[1].text.find("KEY_FOR_DELETE"), std::string::npos);
+    save();
+    EXPECT_EQ(value("GODOGRAPH", "DIR1"), "/b");
+}
+
 TEST_F(CTravelTimeCurvesPageTest, A257thCurveIsRefusedBeforeTheDialogOpens) {
     setCurves(0, 0);
     for (std::size_t i = 0; i < kListCapacity; ++i) {

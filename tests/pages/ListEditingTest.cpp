@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pages/ListEditing.h"
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -97,6 +98,39 @@ TEST(ListEditing, AppendedTextsAreCutToTheirFields) {
     EXPECT_EQ(settings.curves[0].directory.size(), 255u);
     EXPECT_EQ(settings.mappings[0].databaseDirectory.size(), 127u);
     EXPECT_EQ(settings.mappings[0].localDirectory.size(), 511u);
+}
+
+TEST(ListEditing, TextIsTakenForTheMarkerExactlyWhenTheReaderGivesTheMarkerBack) {
+    struct Case {
+        const char* text;
+        bool marker;
+    };
+    // Expected from the reading rules: blanks and tabs around a value go, then one pair of
+    // matching quotes; case counts.
+    const Case cases[] = {
+        {"KEY_FOR_DELETE", true},
+        {" KEY_FOR_DELETE", true},
+        {"KEY_FOR_DELETE\t ", true},
+        {"\"KEY_FOR_DELETE\"", true},
+        {"'KEY_FOR_DELETE'", true},
+        {" \t'KEY_FOR_DELETE' ", true},
+        {"\" KEY_FOR_DELETE\"", false},
+        {"\"KEY_FOR_DELETE'", false},
+        {"key_for_delete", false},
+        {"KEY_FOR_DELETE2", false},
+        {"/KEY_FOR_DELETE", false},
+        {"\"\"KEY_FOR_DELETE\"\"", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReadsAsDeletionMarker(c.text), c.marker);
+        // The reader itself agrees.
+        ProfileFile file;
+        file.WriteText("GODOGRAPH", "NAME0", c.text);
+        const ProfileFile reread(file.bytes());
+        EXPECT_EQ(reread.ReadText("GODOGRAPH", "NAME0", "", 256) == kDeletionMarker, c.marker);
+    }
 }
 
 }  // namespace
