@@ -67,7 +67,7 @@ void ShowWarning(const char* text) {
 }  // namespace
 
 CMainDialog::CMainDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_icon(QStringLiteral(":/zaq/zaqsettings.png")) {
     setWindowTitle(QStringLiteral("Изменение файла настроек zaq.ini"));
