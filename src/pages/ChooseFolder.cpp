@@ -5,6 +5,8 @@
 #include "pages/DialogFields.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
+#include "platform/ProcessInfo.h"
+#include "platform/WinePrefix.h"
 
 namespace {
 
@@ -20,9 +22,30 @@ std::string Unchanged(std::string_view field) {
 }  // namespace
 
 std::string ChooseFolder(std::string_view initialPath, std::string_view field) {
-    std::optional<std::string> chosen = zaq::CurrentPlatform().ChooseFolder(kTitle, initialPath);
+    // ZAQ under Wine opens Windows paths: the settings of a prefix hold them both ways.
+    const std::optional<zaq::WinePrefix> wine =
+        zaq::WinePrefix::Containing(zaq::WindowsDirectory());
+    std::string start(initialPath);
+    if (wine && !start.empty()) {
+        start = wine->ToLinux(start).value_or(std::string());
+    }
+    std::optional<std::string> chosen = zaq::CurrentPlatform().ChooseFolder(kTitle, start);
     if (!chosen || chosen->empty()) {
         return {};
+    }
+    if (wine) {
+        std::optional<std::string> windows = wine->ToWindows(*chosen);
+        if (!windows) {
+            zaq::ShowMessage(
+                "Выбранный каталог лежит вне дисков Wine, поэтому ZAQ не сможет "
+                "его открыть:\r\n" +
+                    *chosen + "\r\n\r\n" + Unchanged(field) +
+                    " Выберите каталог на одном из дисков (" + wine->Root() + "/dosdevices).",
+                kTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
+                zaq::MessageOwner::ActiveWindow);
+            return {};
+        }
+        chosen = std::move(windows);
     }
     const std::optional<std::string> cp1251 = zaq::Utf8ToCp1251Exact(*chosen);
     if (!cp1251) {

@@ -20,7 +20,7 @@ bool IsDirectory(const std::string& path) {
 
 std::optional<std::string> Canonical(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                        &std::free);
+                                                         &std::free);
     if (!resolved) {
         return std::nullopt;
     }
@@ -119,7 +119,8 @@ void WinePrefix::ReadDrives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         for (char spelling : {static_cast<char>(letter - 'A' + 'a'), letter}) {
             const std::string link = m_root + "/dosdevices/" + spelling + ":";
-            if (std::optional<std::string> target = Canonical(link); target && IsDirectory(*target)) {
+            if (std::optional<std::string> target = Canonical(link);
+                target && IsDirectory(*target)) {
                 m_drives.push_back({letter, *target});
                 break;
             }
@@ -174,7 +175,8 @@ std::optional<std::string> WinePrefix::ToLinux(std::string_view windowsPath) con
     while (!rest.empty()) {
         const auto separator = rest.find_first_of("\\/");
         const std::string_view part = rest.substr(0, separator);
-        rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
+        rest =
+            separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
         if (part.empty() || part == ".") {
             continue;
         }

@@ -1,5 +1,3 @@
-#include "platform/WinePrefix.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/WinePrefix.h"
 #include "support/TempDir.h"
 
 namespace zaq {
