@@ -2,23 +2,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace zaq::db {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{200};
-// A request's acknowledgement arrives within this of its sending; one much later is the
-// answer to a keep-alive probe, not to a request.
-constexpr std::uint32_t kAckDelayMs = 2000;
 
 bool IsTcpSocket(int fd) {
     int protocol = 0;
@@ -49,6 +50,61 @@ void ForEachSocket(F&& f) {
     closedir(dir);
 }
 
+// The system call a thread of this process is blocked in and its first arguments, as
+// /proc/self/task/<tid>/syscall shows them; nullopt while it runs.
+struct SystemCall {
+    long number = -1;
+    unsigned long long arguments[3] = {};
+};
+
+std::optional<SystemCall> CurrentSystemCall(pid_t thread) {
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    SystemCall call;
+    const int read = std::fscanf(file, "%ld %llx %llx %llx", &call.number, &call.arguments[0],
+                                 &call.arguments[1], &call.arguments[2]);
+    std::fclose(file);
+    if (read != 4 || call.number < 0) {
+        return std::nullopt;
+    }
+    return call;
+}
+
+// Whether a pollfd array in this process's memory waits on fd. Read with
+// process_vm_readv, which fails cleanly where a plain read of memory that the caller has
+// left since would not.
+bool PollsFor(unsigned long long address, unsigned long long count, int fd) {
+    constexpr unsigned long long kMostPolled = 64;
+    if (address == 0 || count == 0 || count > kMostPolled) {
+        return false;
+    }
+    pollfd polled[kMostPolled];
+    const std::size_t size = sizeof(pollfd) * count;
+    iovec local{polled, size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(size)) {
+        return false;
+    }
+    for (unsigned long long i = 0; i < count; ++i) {
+        if (polled[i].fd == fd && (polled[i].events & (POLLIN | POLLOUT)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned long long BytesReceived(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return 0;
+    }
+    return info.tcpi_bytes_received;
+}
+
 }  // namespace
 
 SilentServerWatch::Sockets SilentServerWatch::OpenSockets() {
@@ -69,7 +125,10 @@ void SilentServerWatch::Start(const Sockets& before, std::chrono::milliseconds l
         }
         const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy >= 0) {
-            m_sockets.push_back({copy, false});
+            Watched socket;
+            socket.driverFd = fd;
+            socket.copy = copy;
+            m_sockets.push_back(socket);
         }
     });
     if (m_sockets.empty()) {
@@ -91,7 +150,7 @@ void SilentServerWatch::Stop() {
         m_thread.join();
     }
     for (const Watched& socket : m_sockets) {
-        close(socket.fd);
+        close(socket.copy);
     }
     m_sockets.clear();
 }
@@ -100,60 +159,49 @@ std::size_t SilentServerWatch::WatchedSockets() const {
     return m_sockets.size();
 }
 
-SilentServerWatch::CallerState SilentServerWatch::ReadCallerState() const {
-    CallerState state;
-    const std::string path = "/proc/self/task/" + std::to_string(m_caller) + "/schedstat";
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-        unsigned long long waited = 0;
-        state.known =
-            std::fscanf(file, "%llu %llu %llu", &state.runNanoseconds, &waited, &state.slices) == 3;
-        std::fclose(file);
-    }
-    return state;
-}
-
-// The kernel's times of the socket's last data sent, data received and acknowledgement
-// received ("so many ms ago") tell whether the client spoke after the server did. When all
-// three fall in one clock tick they cannot tell; then the calling thread's having slept in
-// one wait for the whole limit decides.
-bool SilentServerWatch::ServerIsSilent(int fd, std::chrono::milliseconds callerBlocked) const {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-        info.tcpi_state != TCP_ESTABLISHED) {
+bool SilentServerWatch::CallerWaitsOn(int fd) const {
+    const std::optional<SystemCall> call = CurrentSystemCall(m_caller);
+    if (!call) {
         return false;
     }
-    const std::uint32_t sent = info.tcpi_last_data_sent;
-    const std::uint32_t received = info.tcpi_last_data_recv;
-    const std::uint32_t acked = info.tcpi_last_ack_recv;
-    const auto limit = static_cast<std::uint32_t>(m_limit.count());
-    if (received < sent || sent < limit) {
-        return false;
+    switch (call->number) {
+#ifdef SYS_poll
+        case SYS_poll:
+#endif
+        case SYS_ppoll:
+            return PollsFor(call->arguments[0], call->arguments[1], fd);
+        case SYS_read:
+        case SYS_recvfrom:
+        case SYS_recvmsg:
+            return static_cast<int>(call->arguments[0]) == fd;
+        default:
+            return false;
     }
-    const bool spokeLast = sent < received || (acked < received && sent - acked <= kAckDelayMs);
-    return spokeLast || callerBlocked >= m_limit;
 }
 
 void SilentServerWatch::Run() {
     using Clock = std::chrono::steady_clock;
-    CallerState caller = ReadCallerState();
-    Clock::time_point callerRan = Clock::now();
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, kPollInterval, [this] { return m_stopping; })) {
-        const CallerState now = ReadCallerState();
-        if (!now.known || now.runNanoseconds != caller.runNanoseconds ||
-            now.slices != caller.slices) {
-            callerRan = Clock::now();
-        }
-        caller = now;
-        const auto blocked =
-            now.known
-                ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - callerRan)
-                : std::chrono::milliseconds{0};
+        const Clock::time_point now = Clock::now();
         for (Watched& socket : m_sockets) {
-            if (!socket.shut && ServerIsSilent(socket.fd, blocked)) {
+            if (socket.shut) {
+                continue;
+            }
+            const unsigned long long received = BytesReceived(socket.copy);
+            if (!CallerWaitsOn(socket.driverFd)) {
+                socket.waiting = false;
+                continue;
+            }
+            if (!socket.waiting || received != socket.receivedAtWait) {
+                socket.waiting = true;
+                socket.waitingSince = now;
+                socket.receivedAtWait = received;
+                continue;
+            }
+            if (now - socket.waitingSince >= m_limit) {
                 // The driver sees the end of the connection and fails the call it is in.
-                shutdown(socket.fd, SHUT_RDWR);
+                shutdown(socket.copy, SHUT_RDWR);
                 socket.shut = true;
             }
         }

@@ -7,16 +7,19 @@
 #include <cstddef>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace zaq::db {
 
-// Shuts the TCP socket of a connection whose server has left a request unanswered for longer
-// than a limit, so that the driver call waiting on it returns with the driver's own error.
-// libpq, under psqlODBC, has no such timeout: a server that accepts data and never answers
-// (a frozen process, a stalled relay) holds a query for ever. The watch runs on a thread of
-// its own and keeps a duplicate of each socket, so that a socket the driver closes is never
+// Shuts the TCP socket of a connection when the thread that connected it has been waiting on
+// that socket for longer than a limit without a byte arriving, so that the driver call returns
+// with the driver's own error. libpq, under psqlODBC, has no such timeout: a server that takes
+// requests and never answers (a frozen process, a stalled relay) holds a query for ever. The
+// wait is seen in the kernel's record of the thread's current system call (poll, ppoll or a
+// read on the socket); an idle connection is never touched. The watch runs on a thread of its
+// own and keeps a duplicate of each socket, so that a socket the driver closes is never
 // mistaken for a later file of the same number.
 class SilentServerWatch {
 public:
@@ -40,18 +43,16 @@ public:
 
 private:
     struct Watched {
-        int fd = -1;
+        int driverFd = -1;  // the number the driver waits on
+        int copy = -1;      // ours, on the same socket
         bool shut = false;
-    };
-    struct CallerState {
-        unsigned long long runNanoseconds = 0;
-        unsigned long long slices = 0;
-        bool known = false;
+        bool waiting = false;
+        std::chrono::steady_clock::time_point waitingSince;
+        unsigned long long receivedAtWait = 0;
     };
 
     void Run();
-    CallerState ReadCallerState() const;
-    bool ServerIsSilent(int fd, std::chrono::milliseconds callerBlocked) const;
+    bool CallerWaitsOn(int fd) const;
 
     std::vector<Watched> m_sockets;
     std::chrono::milliseconds m_limit{0};
