@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "db/ConnectionTimeouts.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "platform/FileNames.h"
@@ -25,7 +26,6 @@ namespace {
 // unixODBC keeps a line, a name and a value within 1000 bytes.
 constexpr int kValueBufferSize = 1024;
 constexpr std::size_t kLongestListBuffer = std::size_t{4} << 20;
-constexpr SQLLEN kTestLoginTimeoutSeconds = 15;
 constexpr std::size_t kDiagnosticBufferSize = 1024;
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -434,9 +434,9 @@ std::string DriverConnectionString(const DataSourceDefinition& definition, std::
     return text;
 }
 
-SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definition,
-                        std::string_view user, std::string_view password) {
-    std::string text = DriverConnectionString(definition, user, password);
+namespace {
+
+SQLRETURN ConnectWithString(SQLHDBC connection, std::string& text) {
     SQLCHAR out[1024] = {};
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(
@@ -446,6 +446,32 @@ SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definiti
     std::fill(std::begin(out), std::end(out), SQLCHAR{0});
     std::fill(text.begin(), text.end(), '\0');
     return rc;
+}
+
+}  // namespace
+
+SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definition,
+                        std::string_view user, std::string_view password) {
+    std::string text = DriverConnectionString(definition, user, password);
+    for (const DataSourceAttribute& keyword : TimeoutKeywords(definition)) {
+        AppendKeyword(text, keyword.key, keyword.value);
+    }
+    return ConnectWithString(connection, text);
+}
+
+SQLRETURN DataSourceConnect(SQLHDBC connection, std::string_view name, std::string_view user,
+                            std::string_view password,
+                            const std::vector<DataSourceAttribute>& extra) {
+    std::string text;
+    AppendKeyword(text, "DSN", name);
+    if (!user.empty() || !password.empty()) {
+        AppendKeyword(text, "UID", user);
+        AppendKeyword(text, "PWD", password);
+    }
+    for (const DataSourceAttribute& keyword : extra) {
+        AppendKeyword(text, keyword.key, keyword.value);
+    }
+    return ConnectWithString(connection, text);
 }
 
 Result<DataSourceDefinition> FindDataSource(std::string_view name) {
@@ -475,8 +501,7 @@ Status TestDataSource(const DataSourceDefinition& definition, std::string_view u
     if (!AllocateOdbc3Environment(env) || connection.allocate(env.get()) == SQL_ERROR) {
         return Error{failed};
     }
-    SQLSetConnectAttr(connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kTestLoginTimeoutSeconds), SQL_IS_UINTEGER);
+    SetLoginTimeouts(connection.get());
     if (Succeeded(DriverConnect(connection.get(), definition, user, password))) {
         SQLDisconnect(connection.get());
         return {};

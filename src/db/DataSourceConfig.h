@@ -65,10 +65,18 @@ Status RemoveDataSource(std::string_view name, DataSourceScope scope);
 std::string DriverConnectionString(const DataSourceDefinition& definition, std::string_view user,
                                    std::string_view password);
 
-// SQLDriverConnect without a prompt on an allocated connection, with the string above. The
-// string and the driver's completed one are wiped before it returns.
+// SQLDriverConnect without a prompt on an allocated connection, with the string above and the
+// driver's timeout keywords. The string and the driver's completed one are wiped before it
+// returns.
 SQLRETURN DriverConnect(SQLHDBC connection, const DataSourceDefinition& definition,
                         std::string_view user, std::string_view password);
+
+// SQLDriverConnect without a prompt to the data source of that name, as SQLConnect would
+// connect it, with the extra keywords after its own (they win over the data source's).
+// User and password go in only when either is given. The string is wiped before it returns.
+SQLRETURN DataSourceConnect(SQLHDBC connection, std::string_view name, std::string_view user,
+                            std::string_view password,
+                            const std::vector<DataSourceAttribute>& extra);
 
 // The definition that SQLConnect would use for a name: the user's first, then the system's.
 Result<DataSourceDefinition> FindDataSource(std::string_view name);

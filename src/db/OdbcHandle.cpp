@@ -1,5 +1,7 @@
 #include "db/OdbcHandle.h"
 
+#include <cstring>
+
 namespace zaq::db {
 
 bool AllocateOdbc3Environment(EnvironmentHandle& env) {
@@ -19,7 +21,9 @@ std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle) {
     if (!Succeeded(rc)) {
         return {};
     }
-    return std::string(reinterpret_cast<const char*>(message));
+    // Measured within the buffer: a driver that fills it leaves no NUL to stop at.
+    const auto* text = reinterpret_cast<const char*>(message);
+    return std::string(text, strnlen(text, sizeof message - 1));
 }
 
 }  // namespace zaq::db

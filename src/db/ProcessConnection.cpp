@@ -4,9 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "db/ColumnText.h"
+#include "db/ConnectionTimeouts.h"
 #include "db/DataSourceConfig.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
+#include "db/PrintableName.h"
+#include "db/SilentServerWatch.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
@@ -18,15 +22,16 @@ constexpr char kConnectedCaption[] = "Подключение к источник
 constexpr char kFailedCaption[] = "Ошибка при подключении к базе данных";
 constexpr char kFailedText[] = "При попытке подключения к базе данных произошла ошибка:\r\n";
 constexpr std::size_t kDiagnosticBufferSize = 1024;
-constexpr std::size_t kTableNameBufferSize = 64;
 
 struct ProcessHandles {
     EnvironmentHandle environment;
     ConnectionHandle connection;
+    SilentServerWatch watch;
 
     ~ProcessHandles() { Release(); }
 
     void Release() {
+        watch.Stop();
         if (connection) {
             SQLDisconnect(connection.get());
         }
@@ -50,33 +55,34 @@ void ShowConnectionError(SQLHDBC connection, const std::string& passwordUtf8,
                 MessageOwner::None);
 }
 
+// One line of the table list: the whole name, escaped where it holds control characters.
+std::string TableLine(SQLHSTMT statement, std::size_t pieceSize) {
+    Result<std::optional<std::string>> name = ReadTextColumn(statement, 3, pieceSize);
+    if (!name) {
+        return "\t[имя таблицы не прочитано: " +
+               PrintableName(DriverTextToUtf8(name.error().message)) + "]\r\n";
+    }
+    return "\t" + PrintableName(DriverTextToUtf8(name->value_or(""))) + "\r\n";
+}
+
 void ShowConnectionReport(SQLHDBC connection, const std::string& dataSource,
                           const std::string& user) {
-    std::string text = "Успешное подключение к DSN: " + dataSource + "\t\r\n" +
-                       "Пользователь: " + user + "\r\n\r\n";
+    std::string text = "Успешное подключение к DSN: " + PrintableName(dataSource) + "\t\r\n" +
+                       "Пользователь: " + PrintableName(user) + "\r\n\r\n";
 
     StatementHandle statement;
     if (statement.allocate(connection) == SQL_ERROR) {
         return;
     }
+    const std::size_t pieceSize = NamePieceSize(connection);
     SQLCHAR tableType[] = "'TABLE'";
     SQLRETURN rc =
         SQLTables(statement.get(), nullptr, 0, nullptr, 0, nullptr, 0, tableType, SQL_NTS);
     if (rc != SQL_ERROR) {
-        SQLCHAR name[kTableNameBufferSize] = {};
-        SQLLEN indicator = 0;
-        SQLBindCol(statement.get(), 3, SQL_C_CHAR, name, sizeof name, &indicator);
         std::string tables;
         int count = 0;
-        for (;;) {
-            name[0] = '\0';
-            rc = SQLFetch(statement.get());
-            if (!Succeeded(rc)) {
-                break;
-            }
-            std::string_view fetched =
-                indicator == SQL_NULL_DATA ? "" : reinterpret_cast<const char*>(name);
-            tables += "\t" + DriverTextToUtf8(fetched, sizeof name) + "\r\n";
+        while (Succeeded(SQLFetch(statement.get()))) {
+            tables += TableLine(statement.get(), pieceSize);
             ++count;
         }
         char countLine[64];
@@ -100,16 +106,20 @@ bool IsDataSourceNotFound(SQLHDBC connection) {
            std::string_view(reinterpret_cast<const char*>(state)) == "IM002";
 }
 
-// unixODBC answers a name it looked up before from a per-process cache for a while, so a data
-// source added after that (in the data-source dialog) stays "not found". When the name is
-// defined now, connect to its driver directly with the same attributes.
-SQLRETURN ConnectToNewDataSource(SQLHDBC connection, const std::string& dataSource,
-                                 const std::string& user, const std::string& password) {
-    Result<DataSourceDefinition> definition = FindDataSource(dataSource);
-    if (!definition) {
-        return SQL_ERROR;
+// A data source's driver that takes its timeouts only from the connection string gets them
+// there; every other one is connected with SQLConnect.
+SQLRETURN ConnectToDataSource(SQLHDBC connection, const Result<DataSourceDefinition>& definition,
+                              std::string& dataSource, std::string& user, std::string& password) {
+    std::vector<DataSourceAttribute> keywords;
+    if (definition) {
+        keywords = TimeoutKeywords(*definition);
     }
-    return DriverConnect(connection, *definition, user, password);
+    if (!keywords.empty()) {
+        return DataSourceConnect(connection, dataSource, user, password, keywords);
+    }
+    return SQLConnect(connection, reinterpret_cast<SQLCHAR*>(dataSource.data()), SQL_NTS,
+                      reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
+                      reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS);
 }
 
 }  // namespace
@@ -130,13 +140,16 @@ bool Connect(bool report, bool zaqDatabase) {
         return false;
     }
 
+    SetLoginTimeouts(handles.connection.get());
+    const SilentServerWatch::Sockets before = SilentServerWatch::OpenSockets();
+    const Result<DataSourceDefinition> definition = FindDataSource(dataSource);
     SQLRETURN rc =
-        SQLConnect(handles.connection.get(), reinterpret_cast<SQLCHAR*>(dataSource.data()), SQL_NTS,
-                   reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
-                   reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS);
-    if (rc == SQL_ERROR && IsDataSourceNotFound(handles.connection.get())) {
-        if (SQLRETURN retry =
-                ConnectToNewDataSource(handles.connection.get(), dataSource, user, password);
+        ConnectToDataSource(handles.connection.get(), definition, dataSource, user, password);
+    // unixODBC answers a name it looked up before from a per-process cache for a while, so a
+    // data source added after that (in the data-source dialog) stays "not found". When the
+    // name is defined now, connect to its driver directly with the same attributes.
+    if (rc == SQL_ERROR && definition && IsDataSourceNotFound(handles.connection.get())) {
+        if (SQLRETURN retry = DriverConnect(handles.connection.get(), *definition, user, password);
             retry != SQL_ERROR) {
             rc = retry;
         }
@@ -145,6 +158,8 @@ bool Connect(bool report, bool zaqDatabase) {
         ShowConnectionError(handles.connection.get(), password, passwordCp1251);
         return false;
     }
+    SetDefaultQueryTimeout(handles.connection.get());
+    handles.watch.Start(before, kSilentServerLimit);
     if (report) {
         ShowConnectionReport(handles.connection.get(), dataSource, user);
     }
@@ -153,6 +168,7 @@ bool Connect(bool report, bool zaqDatabase) {
 
 void Disconnect() {
     ProcessHandles& handles = Handles();
+    handles.watch.Stop();
     if (handles.connection) {
         SQLDisconnect(handles.connection.get());
     }

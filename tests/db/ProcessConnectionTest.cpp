@@ -174,27 +174,99 @@ TEST_F(ProcessConnection, DatabaseWithoutTablesEndsReportWithCountZero) {
     }
 }
 
-TEST_F(ProcessConnection, TableNamesArriveCutTo63Bytes) {
-    const std::string latin(70, 'L');
-    std::string cyrillic;
-    for (int i = 0; i < 40; ++i) {
-        cyrillic += "Ж";  // 2 bytes each: byte 63 is the first half of a letter
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
     }
-    std::string file = AddSqliteSource("zq_long");
+    return text;
+}
+
+// Each server's longest names: 64 characters on MariaDB (128 bytes in Cyrillic), 63 bytes on
+// PostgreSQL (ending in the second half of a two-byte letter's neighbour), any length on
+// SQLite. The server's own catalogue confirms that it keeps each name as given.
+TEST_F(ProcessConnection, LongTableNamesArriveWholeOnEachDriver) {
+    const std::string sqliteFile = AddSqliteSource("zq_long_lite");
+    const std::string pg = AddPostgresSource("zq_long_pg");
+    const std::string maria = AddMariadbSource("zq_long_maria");
+    const std::string mariaLatin = MariadbTableName("L") + std::string(64, 'L');
+    const std::string mariaCyrillic = MariadbTableName("Ж");
+    struct Case {
+        std::string dsn;
+        std::string connection;
+        std::string user;
+        std::string password;
+        std::vector<std::string> tables;
+        std::string catalogue;  // counts the tables of that name; {} for the name
+    };
+    Case cases[] = {
+        {"zq_long_lite",
+         services.SqliteConnectionString(sqliteFile),
+         "",
+         "",
+         {std::string(70, 'L'), Repeated("Ж", 40)},
+         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '{}'"},
+        {"zq_long_pg",
+         pg,
+         services.pgUser,
+         services.pgPassword,
+         {std::string(63, 'P'), Repeated("Ж", 31) + "P", "P" + Repeated("Ж", 31)},
+         "SELECT COUNT(*) FROM pg_class WHERE relname = '{}'"},
+        {"zq_long_maria",
+         maria,
+         services.mariadbUser,
+         services.mariadbPassword,
+         {mariaLatin.substr(0, 64),
+          mariaCyrillic + Repeated("Ж", 64 - static_cast<int>(mariaCyrillic.size()) + 1)},
+         "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'zaq' AND "
+         "table_name = '{}'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        {
+            OdbcSession session(c.connection);
+            for (const std::string& table : c.tables) {
+                if (c.dsn == "zq_long_maria") {
+                    DropMariadbTableAtEnd("`" + table + "`");
+                }
+                const std::string quoted =
+                    c.dsn == "zq_long_maria" ? "`" + table + "`" : "\"" + table + "\"";
+                ASSERT_TRUE(session.Execute("CREATE TABLE " + quoted + " (ID INTEGER)"));
+                std::string count = c.catalogue;
+                count.replace(count.find("{}"), 2, table);
+                EXPECT_EQ(session.QueryNumber(count), 1) << table;
+            }
+        }
+        UseZaq(c.dsn, c.user, c.password);
+        std::size_t before = boxes().size();
+        ASSERT_TRUE(ConnectCaptured(true, true));
+        ASSERT_EQ(boxes().size(), before + 1);
+        ListedTables listed = ParseTables(boxes().back().text);
+        EXPECT_EQ(listed.count, static_cast<int>(listed.names.size()));
+        for (const std::string& table : c.tables) {
+            EXPECT_NE(std::find(listed.names.begin(), listed.names.end(), table),
+                      listed.names.end())
+                << table << " missing from\n"
+                << boxes().back().text;
+        }
+    }
+}
+
+// A line break in a name would make a line of its own in the report; escaped, the name stays
+// on its line and reads as itself.
+TEST_F(ProcessConnection, ControlCharactersInNamesArePrintedEscaped) {
+    const std::string pg = AddPostgresSource("zq_ctl_pg");
     {
-        OdbcSession session(services.SqliteConnectionString(file));
-        ASSERT_TRUE(session.Execute("CREATE TABLE " + latin + " (ID INTEGER)"));
-        ASSERT_TRUE(session.Execute("CREATE TABLE \"" + cyrillic + "\" (ID INTEGER)"));
+        OdbcSession session(pg);
+        ASSERT_TRUE(session.Execute("CREATE TABLE \"ix\n-- drop table canary;\" (ID INTEGER)"));
+        ASSERT_TRUE(session.Execute("CREATE TABLE \"tab\there\x1b[0m\" (ID INTEGER)"));
     }
-    UseZaq("zq_long", "", "");
+    UseZaq("zq_ctl_pg", services.pgUser, services.pgPassword);
     ASSERT_TRUE(ConnectCaptured(true, true));
     ASSERT_EQ(boxes().size(), 1u);
-    std::string cut;
-    for (int i = 0; i < 31; ++i) {
-        cut += "Ж";
-    }
     EXPECT_EQ(boxes()[0].text,
-              ReportHeader("zq_long", "") + TableLines({latin.substr(0, 63), cut}));
+              ReportHeader("zq_ctl_pg", services.pgUser) +
+                  TableLines({"ix\\n-- drop table canary;", "tab\\there\\x1b[0m"}));
 }
 
 TEST_F(ProcessConnection, SuccessWithoutReportShowsNothing) {

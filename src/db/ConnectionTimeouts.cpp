@@ -1,0 +1,84 @@
+#include "db/ConnectionTimeouts.h"
+
+#include <odbcinst.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace zaq::db {
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The driver's library as odbcinst.ini names it, or the Driver entry itself when that is a
+// path already.
+std::string DriverLibrary(const std::string& driver) {
+    if (driver.empty() || driver.front() == '/') {
+        return driver;
+    }
+    char library[1024] = {};
+    if (SQLGetPrivateProfileString(driver.c_str(), "Driver", "", library, sizeof library,
+                                   "ODBCINST.INI") <= 0) {
+        return {};
+    }
+    return std::string(library, strnlen(library, sizeof library));
+}
+
+bool IsMariadbDriver(const DataSourceDefinition& definition) {
+    const std::string names =
+        Lower(definition.driver) + "\n" + Lower(DriverLibrary(definition.driver));
+    return names.find("maodbc") != std::string::npos || names.find("mariadb") != std::string::npos;
+}
+
+bool Defines(const DataSourceDefinition& definition, std::string_view key) {
+    const std::string wanted = Lower(key);
+    return std::any_of(definition.attributes.begin(), definition.attributes.end(),
+                       [&](const DataSourceAttribute& a) { return Lower(a.key) == wanted; });
+}
+
+}  // namespace
+
+void SetLoginTimeouts(SQLHDBC connection) {
+    SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), SQL_IS_UINTEGER);
+    SQLSetConnectAttr(connection, SQL_ATTR_CONNECTION_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+}
+
+void SetDefaultQueryTimeout(SQLHDBC connection) {
+    SQLSetConnectAttr(connection, SQL_ATTR_QUERY_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+}
+
+void SetStatementQueryTimeout(SQLHSTMT statement) {
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+}
+
+std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& definition) {
+    std::vector<DataSourceAttribute> keywords;
+    if (!IsMariadbDriver(definition)) {
+        return keywords;
+    }
+    const std::string login = std::to_string(kLoginTimeoutSeconds);
+    const std::string reply = std::to_string(kReplyTimeoutSeconds);
+    for (const auto& [key, value] :
+         {std::pair{"CONN_TIMEOUT", login}, std::pair{"READ_TIMEOUT", reply},
+          std::pair{"WRITE_TIMEOUT", reply}}) {
+        if (!Defines(definition, key)) {
+            keywords.push_back({key, value});
+        }
+    }
+    return keywords;
+}
+
+}  // namespace zaq::db

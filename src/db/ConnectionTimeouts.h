@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sql.h>
+
+#include <chrono>
+#include <vector>
+
+#include "db/DataSourceConfig.h"
+
+namespace zaq::db {
+
+// How long opening a connection may take: the TCP connect, the server's greeting and the
+// login. The drivers count it per address, so a host name with two addresses may take twice
+// as long.
+inline constexpr SQLULEN kLoginTimeoutSeconds = 8;
+// How long one request may wait for the server's answer before the driver gives up.
+inline constexpr SQLULEN kReplyTimeoutSeconds = 12;
+// When a driver has no reply timeout of its own (libpq waits for ever on a server that
+// stopped answering), the connection's socket is shut after this long; a little later than
+// the drivers' own timeouts, so that theirs speak first where there is one.
+inline constexpr std::chrono::milliseconds kSilentServerLimit{15000};
+
+// Login and connection timeouts on a connection that is about to connect. psqlODBC takes the
+// login timeout as libpq's connect_timeout; MariaDB Connector/ODBC ignores both attributes
+// and needs TimeoutKeywords.
+void SetLoginTimeouts(SQLHDBC connection);
+
+// After the connect: the query timeout as the default of every statement the connection
+// allocates from now on. psqlODBC turns it into the server's statement_timeout; drivers that
+// keep no such default refuse it, which is harmless.
+void SetDefaultQueryTimeout(SQLHDBC connection);
+
+// The same timeout on one statement, for drivers that take it only there.
+void SetStatementQueryTimeout(SQLHSTMT statement);
+
+// Connection-string keywords for the drivers that take their timeouts only from there
+// (MariaDB Connector/ODBC: CONN_TIMEOUT, READ_TIMEOUT, WRITE_TIMEOUT). A keyword that the
+// data source sets itself is left to it. Empty for every other driver.
+std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& definition);
+
+}  // namespace zaq::db

@@ -1,0 +1,240 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbTest.h"
+#include "OdbcSession.h"
+#include "SettingsDirectories.h"
+#include "db/ConnectionTimeouts.h"
+#include "db/OdbcHandle.h"
+#include "db/ProcessConnection.h"
+#include "support/SilentListener.h"
+#include "support/StallingRelay.h"
+#include "support/TempDir.h"
+
+namespace zaq::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bounds a script relies on; the timeouts themselves are a good deal shorter.
+constexpr std::chrono::seconds kConnectBound{20};
+constexpr std::chrono::seconds kCheckBound{30};
+// Past this a run counts as hung and is killed, so that a regression fails instead of
+// holding the suite.
+constexpr std::chrono::seconds kHung{90};
+
+struct Outcome {
+    int status = -1;  // -1: killed as hung
+    std::string out;
+    std::string err;
+    Clock::duration took{};
+};
+
+std::string Seconds(Clock::duration d) {
+    return std::to_string(std::chrono::duration<double>(d).count()) + " s";
+}
+
+// zaqctl as a script runs it, in a process of its own: the settings come from the Windows
+// directory of the test, the data sources from its odbc.ini.
+class SilentServer : public DbTest {
+protected:
+    Outcome Zaqctl(std::vector<std::string> arguments) {
+        const std::string outPath = scratch.file("out");
+        const std::string errPath = scratch.file("err");
+        const Clock::time_point start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
+            for (std::string& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(ZAQCTL_PATH, argv.data());
+            _exit(127);
+        }
+        Outcome run;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (Clock::now() - start > kHung) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        run.took = Clock::now() - start;
+        run.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = scratch.read("out");
+        run.err = scratch.read("err");
+        return run;
+    }
+
+    void UseInSettings(const std::string& dataSource, const std::string& user,
+                       const std::string& password) {
+        dirs.WriteWindowsFile("[DATABASE]\r\nODBC=" + dataSource + "\r\nUSER=" + user +
+                              "\r\nPASSWORD=" + password + "\r\n");
+        AddSecret(password);
+    }
+
+    void AddSourceOnPort(const std::string& name, bool mariadb, int port,
+                         const std::string& database = "zaq") {
+        const std::string where =
+            "127.0.0.1\nPort=" + std::to_string(port) + "\nDatabase=" + database + "\n";
+        ini->AddUserSource(name, mariadb ? "Driver=MariaDB Unicode\nServer=" + where
+                                         : "Driver=PostgreSQL ANSI\nServername=" + where);
+    }
+
+    std::string User(bool mariadb) const {
+        return mariadb ? services.mariadbUser : services.pgUser;
+    }
+    std::string Password(bool mariadb) const {
+        return mariadb ? services.mariadbPassword : services.pgPassword;
+    }
+
+    SettingsDirectories dirs;
+    TempDir scratch;
+};
+
+struct Server {
+    const char* name;
+    bool mariadb;
+};
+constexpr Server kServers[] = {{"PostgreSQL", false}, {"MariaDB", true}};
+
+TEST_F(SilentServer, ConnectGivesUpOnAServerThatNeverAnswersOrAHostThatDropsPackets) {
+    for (const Server& server : kServers) {
+        for (auto mode : {SilentListener::Mode::Accepting, SilentListener::Mode::Unreachable}) {
+            const bool accepting = mode == SilentListener::Mode::Accepting;
+            SCOPED_TRACE(std::string(server.name) + (accepting ? ", accepting" : ", unreachable"));
+            SilentListener listener(mode);
+            ASSERT_NE(listener.port(), 0);
+            const std::string dsn =
+                std::string("zq_silent_") + server.name + (accepting ? "_a" : "_u");
+            AddSourceOnPort(dsn, server.mariadb, listener.port());
+            UseInSettings(dsn, User(server.mariadb), Password(server.mariadb));
+
+            const Outcome run = Zaqctl({"connect"});
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_LT(run.took, kConnectBound) << Seconds(run.took);
+            EXPECT_EQ(run.out, "");
+            // The driver's own words follow the error lead.
+            EXPECT_EQ(run.err.rfind("Ошибка при подключении к базе данных: При попытке "
+                                    "подключения к базе данных произошла ошибка:\n",
+                                    0),
+                      0u)
+                << run.err;
+            EXPECT_NE(run.err.find(server.mariadb ? "[ma-" : "timeout expired"), std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
+    for (const Server& server : kServers) {
+        SCOPED_TRACE(server.name);
+        SilentListener listener(SilentListener::Mode::Accepting);
+        ASSERT_NE(listener.port(), 0);
+        const std::string dsn = std::string("zq_mute_") + server.name;
+        AddSourceOnPort(dsn, server.mariadb, listener.port());
+        UseInSettings(dsn, User(server.mariadb), Password(server.mariadb));
+
+        const Outcome run = Zaqctl({"check"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
+        EXPECT_EQ(
+            run.out.rfind("Trying to get database type...\r\nDatabase type: undefined\r\n", 0), 0u)
+            << run.out;
+        EXPECT_NE(run.err.find(server.mariadb ? "[ma-" : "timeout expired"), std::string::npos)
+            << run.err;
+    }
+}
+
+// The relay freezes at the check's first look at SITE, after it has read FILELIST: the report
+// has those steps, and the rest of the run fails fast on the lost connection.
+TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
+    for (const Server& server : kServers) {
+        SCOPED_TRACE(server.name);
+        std::string database = "zaq";
+        if (!server.mariadb) {
+            const std::string connection =
+                AddPostgresSource(std::string("zq_freeze_own_") + server.name);
+            database = connection.substr(connection.find("Database=") + 9);
+            database = database.substr(0, database.find(';'));
+        }
+        StallingRelay relay(std::stoi(server.mariadb ? services.mariadbPort : services.pgPort),
+                            "'SITE'");
+        ASSERT_NE(relay.port(), 0);
+        const std::string dsn = std::string("zq_freeze_") + server.name;
+        AddSourceOnPort(dsn, server.mariadb, relay.port(), database);
+        UseInSettings(dsn, User(server.mariadb), Password(server.mariadb));
+
+        const Outcome run = Zaqctl({"check", "--dry-run"});
+        EXPECT_TRUE(relay.stalled());
+        EXPECT_TRUE(run.status == 1 || run.status == 2) << run.status << "\n" << run.err;
+        EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
+        const std::string type = server.mariadb ? "mysql" : "postgres";
+        EXPECT_EQ(run.out.rfind("Trying to get database type...\r\nDatabase type: " + type, 0), 0u)
+            << run.out;
+        EXPECT_NE(run.out.find("FILELIST"), std::string::npos) << run.out;
+    }
+}
+
+// The layer underneath: the call that waits on the frozen server returns the driver's error.
+TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
+    for (const Server& server : kServers) {
+        SCOPED_TRACE(server.name);
+        std::string database = "zaq";
+        if (!server.mariadb) {
+            const std::string connection = AddPostgresSource("zq_frozen_own");
+            database = connection.substr(connection.find("Database=") + 9);
+            database = database.substr(0, database.find(';'));
+        }
+        StallingRelay relay(std::stoi(server.mariadb ? services.mariadbPort : services.pgPort),
+                            "ZQ_FREEZE");
+        ASSERT_NE(relay.port(), 0);
+        const std::string dsn = std::string("zq_frozen_") + server.name;
+        AddSourceOnPort(dsn, server.mariadb, relay.port(), database);
+        UseZaq(dsn, User(server.mariadb), Password(server.mariadb));
+        ASSERT_TRUE(ConnectCaptured(false, true));
+        ASSERT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "SELECT 1"));
+
+        db::StatementHandle statement;
+        ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+        SQLCHAR sql[] = "SELECT 'ZQ_FREEZE'";
+        const Clock::time_point start = Clock::now();
+        const SQLRETURN rc = SQLExecDirect(statement.get(), sql, SQL_NTS);
+        const Clock::duration took = Clock::now() - start;
+        EXPECT_TRUE(relay.stalled());
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_LT(took, std::chrono::seconds(db::kReplyTimeoutSeconds + 10)) << Seconds(took);
+        EXPECT_NE(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get())
+                      .find(server.mariadb ? "Lost connection" : "server closed the connection"),
+                  std::string::npos)
+            << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
+    }
+}
+
+// A connection left idle for longer than the limit is still there: only a wait is cut short.
+TEST_F(SilentServer, AnIdleConnectionOutlivesTheLimit) {
+    AddPostgresSource("zq_idle_pg");
+    UseZaq("zq_idle_pg", services.pgUser, services.pgPassword);
+    ASSERT_TRUE(ConnectCaptured(true, true));
+    std::this_thread::sleep_for(db::kSilentServerLimit + std::chrono::seconds(2));
+    EXPECT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "SELECT 1"));
+}
+
+}  // namespace
+}  // namespace zaq::test
