@@ -180,8 +180,9 @@ Result<bool> OpenLocked(const std::string& path, LockedFile& file) {
         file.target = Resolved(path);
         file.fd.emplace(::open(file.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
         if (file.get() < 0) {
-            if (errno != ENOENT && errno != EINTR) {
-                return Failure(path, "файл нельзя изменить: " + Reason(errno));
+            const int error = errno;
+            if (error != ENOENT && error != EINTR) {
+                return Failure(path, "файл нельзя изменить: " + Reason(error));
             }
         } else {
             const bool locked = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
@@ -227,25 +228,27 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// Only a save holding the lock writes temporaries of this file, so any found while the
-// lock is held are left by a save that was killed.
+// A save locks its temporary from the moment it makes it, so one that can be locked was
+// left by a save that was killed.
 void RemoveStaleTemporaries(const std::string& target) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(DirectoryOf(target).c_str()));
     if (!dir) {
         return;
     }
     const std::string prefix = TemporaryPrefix(target);
-    std::vector<std::string> stale;
+    std::vector<std::string> found;
     while (dirent* entry = ::readdir(dir.get())) {
         if (IsTemporaryName(entry->d_name, prefix)) {
-            stale.emplace_back(entry->d_name);
+            found.emplace_back(entry->d_name);
         }
     }
     const int dirFd = dirfd(dir.get());
-    for (const std::string& name : stale) {
+    for (const std::string& name : found) {
+        FileDescriptor fd(
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat info {};
-        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode)) {
+        if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             ::unlinkat(dirFd, name.c_str(), 0);
         }
     }
@@ -499,6 +502,10 @@ Result<bool> WriteTemporary(const LockedFile& file, const std::string& path, std
     }
     temp.path = name;
     temp.fd.emplace(fd);
+    // Locked from the start: a later save removes only temporaries nobody holds, and no
+    // save of ours reads the new file before the old one has been looked at once more.
+    // Where the file system has no locks, neither happens anyway.
+    (void)::flock(fd, LOCK_EX);
     if (!WriteAllAt(fd, bytes, 0)) {
         return SystemFailure(path, errno);
     }
@@ -506,9 +513,7 @@ Result<bool> WriteTemporary(const LockedFile& file, const std::string& path, std
         temp.Remove();
         return false;
     }
-    // Locked before it appears at the path, so that no save of ours reads it before the
-    // old file has been looked at once more.
-    if (::fsync(fd) != 0 || ::flock(fd, LOCK_EX) != 0) {
+    if (::fsync(fd) != 0) {
         return SystemFailure(path, errno);
     }
     return true;
@@ -707,6 +712,7 @@ Result<bool> CreateNewFile(const std::string& path, std::string_view bytes) {
     }
     temp.path = name;
     temp.fd.emplace(fd);
+    (void)::flock(fd, LOCK_EX);
     if (!WriteAllAt(fd, bytes, 0) || ::fsync(fd) != 0 || ::close(temp.fd->release()) != 0) {
         return SystemFailure(path, errno);
     }

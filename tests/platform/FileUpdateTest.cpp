@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -388,9 +389,14 @@ TEST(UpdateFile, StaleTemporariesOfThisFileAreRemovedAndStrangersFilesLeft) {
         dir.write(name, "theirs");
     }
     ASSERT_EQ(mkdir(dir.file(".zaq.ini.zaqsave-Dir123").c_str(), 0700), 0);
+    // One that a save still holds is that save's.
+    const int live = open(dir.write(".zaq.ini.zaqsave-Live12", "busy").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
     ASSERT_TRUE(UpdateFile(path, [](std::string) { return Result<std::string>("new"); }).ok());
+    close(live);
     std::vector<std::string> expected = strangers;
     expected.push_back(".zaq.ini.zaqsave-Dir123");
+    expected.push_back(".zaq.ini.zaqsave-Live12");
     expected.push_back("zaq.ini");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir.path()), expected);
