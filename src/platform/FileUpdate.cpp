@@ -36,6 +36,8 @@ constexpr auto kSettleTimeout = 3s;
 // A writer that takes no lock may sit between truncating the file and writing it: bytes
 // count as whole only once the file has been still for this long.
 constexpr auto kQuietTime = 5ms;
+// How long a save waits for a writer that still has the file it replaced open.
+constexpr auto kLateWriterWait = 1s;
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 constexpr std::string_view kTemporaryInfix = ".zaqsave-";
 constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
@@ -209,6 +211,8 @@ Result<bool> OpenLocked(const std::string& path, LockedFile& file) {
         if (Clock::now() >= deadline) {
             return Failure(path, "файл занят другим сохранением, дождаться его не удалось");
         }
+        // Closed while waiting: the holder waits for the file's other openers to leave.
+        file.fd.reset();
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::milliseconds>(pause * 2, 16ms);
     }
@@ -540,12 +544,27 @@ Status WriteInPlace(int fd, const std::string& path, std::string_view bytes,
                                              : "; прежнее содержимое файла вернуть не удалось"));
 }
 
+// Waits, within a bound, until no other process has the file open: a writer that opened it
+// before the rename writes it, if at all, before it closes it. A write lease is granted
+// only to the one opener left.
+void WaitForOtherOpeners(int fd) {
+    const auto deadline = Clock::now() + kLateWriterWait;
+    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        if (errno != EAGAIN || Clock::now() >= deadline) {
+            return;  // no leases here (not the owner, another file system): look at once
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
 // A writer that takes no lock may have opened the old file before the rename and written it
 // after the last look: its change went to a file no name leads to any more. It is folded
 // into the new file, in place, while nothing else wrote that one.
 Status FoldLateChanges(const LockedFile& old, const std::string& path, Snapshot snapshot, int made,
                        std::string written, const FileRewrite& rewrite) {
     for (int round = 0; round < 16; ++round) {
+        WaitForOtherOpeners(old.get());
         Result<Content> now = ReadContent(old.get(), path, kMaxSettingsFileSize, nullptr);
         if (!now) {
             return now.error();
