@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileUpdate.h"
 
 namespace zaq {
 namespace {
@@ -78,91 +78,42 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     if (fd.get() < 0) {
         return Error{path + ": " + Reason(errno)};
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Error{path + ": " + Reason(errno)};
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return Error{path + ": " + Reason(errno)};
     }
-    return bytes;
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileSize) {
+        return FileTooLarge(path, static_cast<std::uint64_t>(info.st_size));
+    }
+    try {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return Error{path + ": " + Reason(errno)};
+            }
+            if (n == 0) {
+                break;
+            }
+            // Grown past the bound while read: as large as a file that was so from the start.
+            if (bytes.size() + static_cast<std::size_t>(n) > kMaxSettingsFileSize) {
+                return FileTooLarge(path, bytes.size() + static_cast<std::size_t>(n));
+            }
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return Error{path + ": не хватает памяти для файла"};
+    }
 }
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-    // Write through a symlink to the file it names, so the link stays a link.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat original {};
-    bool haveOriginal = ::stat(target.c_str(), &original) == 0;
-
-    std::string directory = ".";
-    if (auto slash = target.rfind('/'); slash != std::string::npos) {
-        directory = slash == 0 ? "/" : target.substr(0, slash);
-    }
-    std::string base =
-        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string temp = Join(directory, "." + base + ".XXXXXX");
-    std::vector<char> templ(temp.begin(), temp.end());
-    templ.push_back('\0');
-
-    FileDescriptor fd(::mkstemp(templ.data()));
-    if (fd.get() < 0) {
-        return Error{path + ": " + Reason(errno)};
-    }
-    std::string tempPath(templ.data());
-    auto fail = [&](int error) -> Status {
-        ::unlink(tempPath.c_str());
-        return Error{path + ": " + Reason(error)};
-    };
-
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail(errno);
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (haveOriginal) {
-        if (::fchmod(fd.get(), original.st_mode & 07777) != 0) {
-            return fail(errno);
-        }
-        // Keeping the owner only works for root; a plain user owns what it writes anyway.
-        if (::fchown(fd.get(), original.st_uid, original.st_gid) != 0 && errno != EPERM) {
-            return fail(errno);
-        }
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail(errno);
-    }
-    if (::close(fd.release()) != 0) {
-        return fail(errno);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        return fail(errno);
-    }
-    // Make the rename itself durable.
-    FileDescriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0) {
-        ::fsync(dirFd.get());
-    }
-    return {};
+    return OverwriteFile(path, bytes);
 }
 
 }  // namespace zaq

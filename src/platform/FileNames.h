@@ -18,8 +18,10 @@ bool FileExists(const std::string& path);
 Result<std::string> ReadWholeFile(const std::string& path);
 
 // One write that either lands whole or not at all: a temporary file beside the target,
-// flushed to disk, renamed over it. A symlink is followed to its target; the target's
-// permissions are kept.
+// flushed to disk, renamed over it, under the lock and with the protections of UpdateFile
+// (FileUpdate.h): a file the process may not write is refused, owner, group, mode, ACL and
+// extended attributes are kept, else the file is rewritten in place. A symlink is followed
+// to its target.
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace zaq

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Result.h"
 
@@ -20,6 +21,20 @@ using FileRewrite = std::function<Result<std::string>(std::string current)>;
 
 // Reads the existing file at path, hands its bytes to rewrite and puts the result in its
 // place. Never creates the file: Missing when there is none.
+//
+// Saves of this program take turns on a lock of the file. Other programs (ZAQ) take none:
+// the result replaces the file only while it still holds the bytes rewrite was given and
+// has been still for a moment, else rewrite runs again on what it holds now. The file keeps
+// its owner, group, mode, ACL and extended attributes; where a new file cannot have them
+// (or the directory takes no new file, or the file has other hard links) it is rewritten in
+// place with its old bytes restored on failure. A file the process may not write is refused
+// and stays as it was.
 Result<UpdateOutcome> UpdateFile(const std::string& path, const FileRewrite& rewrite);
+
+// The same lock and protections for bytes that do not depend on the file's current ones.
+// A missing file is created, readable and writable by its owner only.
+Status OverwriteFile(const std::string& path, std::string_view bytes);
+
+Error FileTooLarge(const std::string& path, std::uint64_t size);
 
 }  // namespace zaq

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "platform/FileNames.h"
-#include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace zaq {
 namespace {
@@ -59,20 +59,20 @@ TEST(FileNames, ReplaceFollowsASymlinkToItsTarget) {
     EXPECT_EQ(dir.read("real.ini"), "new");
 }
 
+// The directory may be written, the file not: renaming over it would still work.
 TEST(FileNames, AFailedReplaceLeavesTheOldBytesAndSaysWhy) {
     TempDir dir;
     std::string path = dir.write("zaq.ini", "old");
-    Status status;
-    {
-        test::ReadOnlyFile readOnly(dir.path(), path);
-        if (!readOnly.holds()) {
-            GTEST_SKIP() << "no unprivileged user to become";
-        }
-        status = ReplaceFileAtomically(path, "new");
-    }
-    ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find(path), std::string::npos);
-    EXPECT_NE(status.error().message.find("Permission denied"), std::string::npos);
+    test::GiveToUnprivileged(dir.path());
+    test::GiveToUnprivileged(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::optional<std::string> message = test::RunUnprivileged([&] {
+        Status status = ReplaceFileAtomically(path, "new");
+        return status.ok() ? std::string("replaced") : status.error().message;
+    });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find(path), std::string::npos) << *message;
+    EXPECT_NE(message->find("Permission denied"), std::string::npos) << *message;
     EXPECT_EQ(dir.read("zaq.ini"), "old");
 }
 

@@ -1,0 +1,644 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FileUpdate.h"
+#include "support/TempDir.h"
+#include "support/Unprivileged.h"
+
+namespace zaq {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+std::vector<std::string> Names(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs body in a child process; its result is the child's exit code.
+pid_t Spawn(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void AppendLine(const std::string& path, const std::string& line) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    if (fd >= 0) {
+        (void)!write(fd, line.data(), line.size());
+        close(fd);
+    }
+}
+
+// A pause of 6 to 14 ms, longer than a save needs to see the file still, varied by step.
+void PeerPause(int step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6 + (step * 7) % 9));
+}
+
+// Rewrites "NAME=N" lines: the one named goes up by one, all others stay.
+FileRewrite Increment(const std::string& name) {
+    return [name](std::string current) -> Result<std::string> {
+        std::string out;
+        for (const std::string& line : Lines(current)) {
+            if (line.starts_with(name + "=")) {
+                out += name + "=" + std::to_string(std::stoi(line.substr(name.size() + 1)) + 1);
+            } else {
+                out += line;
+            }
+            out += "\n";
+        }
+        return out;
+    };
+}
+
+TEST(UpdateFile, AMissingFileIsNeitherCreatedNorHandedToTheRewrite) {
+    TempDir dir;
+    bool called = false;
+    Result<UpdateOutcome> outcome =
+        UpdateFile(dir.file("zaq.ini"), [&](std::string) -> Result<std::string> {
+            called = true;
+            return std::string("x");
+        });
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(*outcome, UpdateOutcome::Missing);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(Names(dir.path()).empty());
+}
+
+TEST(UpdateFile, AFailedRewriteLeavesTheFileAndNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    Result<UpdateOutcome> outcome =
+        UpdateFile(path, [](std::string) -> Result<std::string> { return Error{"no"}; });
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message, "no");
+    EXPECT_EQ(dir.read("zaq.ini"), "old");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"zaq.ini"});
+}
+
+// What another program, which takes no lock, does to the file while a rewrite runs.
+struct PeerChange {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+    const char* result;
+};
+
+class AFileChangedWhileTheRewriteRan : public ::testing::TestWithParam<PeerChange> {};
+
+TEST_P(AFileChangedWhileTheRewriteRan, IsReadAgainAndRewrittenFromWhatItHoldsNow) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[A]\nK=1\n");
+    std::vector<std::string> inputs;
+    Result<UpdateOutcome> outcome = UpdateFile(path, [&](std::string current) {
+        inputs.push_back(current);
+        if (inputs.size() == 1) {
+            GetParam().apply(path);
+        }
+        return Result<std::string>(current + "[MINE]\n");
+    });
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1], GetParam().result);
+    EXPECT_EQ(dir.read("zaq.ini"), std::string(GetParam().result) + "[MINE]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateFile, AFileChangedWhileTheRewriteRan,
+    ::testing::Values(
+        PeerChange{"Appended", [](const std::string& path) { AppendLine(path, "L=2\n"); },
+                   "[A]\nK=1\nL=2\n"},
+        // Same size: only the time stamps and the bytes tell.
+        PeerChange{"RewrittenInPlace",
+                   [](const std::string& path) {
+                       const int fd = open(path.c_str(), O_WRONLY);
+                       (void)!pwrite(fd, "9", 1, 6);
+                       close(fd);
+                   },
+                   "[A]\nK=9\n"},
+        PeerChange{"ReplacedByRename",
+                   [](const std::string& path) {
+                       const std::string other = path + ".new";
+                       const int fd = open(other.c_str(), O_WRONLY | O_CREAT, 0644);
+                       (void)!write(fd, "[B]\n", 4);
+                       close(fd);
+                       rename(other.c_str(), path.c_str());
+                   },
+                   "[B]\n"},
+        PeerChange{"Truncated", [](const std::string& path) { truncate(path.c_str(), 0); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save waits for one that holds the lock, and then reads what that one wrote: whether it
+// renamed a new file into place (the waiter must leave the old one) or wrote in place.
+class ASaveWaitingForTheLock : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASaveWaitingForTheLock, ReadsWhatTheHolderWrote) {
+    const bool inPlace = GetParam();
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "0");
+    if (inPlace) {
+        // A hard link keeps a save from renaming.
+        ASSERT_EQ(link(path.c_str(), dir.file("link").c_str()), 0);
+    }
+    int inside[2];
+    ASSERT_EQ(pipe(inside), 0);
+    const pid_t holder = Spawn([&] {
+        Result<UpdateOutcome> outcome = UpdateFile(path, [&](std::string current) {
+            (void)!write(inside[1], "x", 1);
+            std::this_thread::sleep_for(300ms);
+            return Result<std::string>(current + "A");
+        });
+        return outcome.ok() ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(inside[0], &byte, 1), 1);
+    std::vector<std::string> inputs;
+    Result<UpdateOutcome> outcome = UpdateFile(path, [&](std::string current) {
+        inputs.push_back(current);
+        return Result<std::string>(current + "B");
+    });
+    EXPECT_EQ(Wait(holder), 0);
+    close(inside[0]);
+    close(inside[1]);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(inputs, std::vector<std::string>{"0A"});
+    EXPECT_EQ(dir.read("zaq.ini"), "0AB");
+    if (inPlace) {
+        EXPECT_EQ(dir.read("link"), "0AB");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, ASaveWaitingForTheLock, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "InPlace" : "ByRename");
+                         });
+
+TEST(UpdateFile, ConcurrentUpdatesOfDifferentLinesLoseNoChange) {
+    constexpr int kWriters = 6;
+    constexpr int kEach = 50;
+    TempDir dir;
+    std::string initial;
+    for (int i = 0; i < kWriters; ++i) {
+        initial += "W" + std::to_string(i) + "=0\n";
+    }
+    const std::string path = dir.write("zaq.ini", initial);
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.push_back(Spawn([&, i] {
+            int failed = 0;
+            for (int k = 0; k < kEach; ++k) {
+                failed += UpdateFile(path, Increment("W" + std::to_string(i))).ok() ? 0 : 1;
+            }
+            return failed;
+        }));
+    }
+    for (pid_t writer : writers) {
+        EXPECT_EQ(Wait(writer), 0);
+    }
+    std::string expected;
+    for (int i = 0; i < kWriters; ++i) {
+        expected += "W" + std::to_string(i) + "=" + std::to_string(kEach) + "\n";
+    }
+    EXPECT_EQ(dir.read("zaq.ini"), expected);
+}
+
+TEST(UpdateFile, APeerAppendingLinesLosesNoneAcross300Updates) {
+    constexpr int kLines = 200;
+    constexpr int kUpdates = 300;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "COUNT=0\n");
+    const pid_t peer = Spawn([&] {
+        for (int i = 0; i < kLines; ++i) {
+            AppendLine(path, "LINE" + std::to_string(i) + "\n");
+            PeerPause(i);
+        }
+        return 0;
+    });
+    int failed = 0;
+    std::string firstError;
+    for (int k = 0; k < kUpdates; ++k) {
+        Result<UpdateOutcome> outcome = UpdateFile(path, Increment("COUNT"));
+        if (!outcome.ok()) {
+            ++failed;
+            firstError = outcome.error().message;
+        }
+    }
+    ASSERT_EQ(Wait(peer), 0);
+    EXPECT_EQ(failed, 0) << firstError;
+    std::vector<std::string> expected{"COUNT=" + std::to_string(kUpdates - failed)};
+    for (int i = 0; i < kLines; ++i) {
+        expected.push_back("LINE" + std::to_string(i));
+    }
+    EXPECT_EQ(Lines(dir.read("zaq.ini")), expected);
+}
+
+std::string Version(int number) {
+    std::string text = "VERSION=" + std::to_string(number) + "\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += "[SECTION" + std::to_string(i) + "]\nKEY=" + std::to_string(number) + "\n";
+    }
+    return text;
+}
+
+TEST(UpdateFile, APeerRewritingTheFileInPlaceIsNeverCutShort) {
+    constexpr int kVersions = 150;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", Version(0));
+    const pid_t peer = Spawn([&] {
+        for (int k = 1; k <= kVersions; ++k) {
+            // As a profile writer does: truncate, then the whole text, here in small writes.
+            const std::string text = Version(k);
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            for (std::size_t at = 0; at < text.size(); at += 4096) {
+                (void)!write(fd, text.data() + at, std::min<std::size_t>(4096, text.size() - at));
+            }
+            close(fd);
+            PeerPause(k);
+        }
+        return 0;
+    });
+    // The last input of each update is the one its result was made from.
+    std::vector<std::string> torn;
+    int updates = 0;
+    int failed = 0;
+    for (int running = 0; running == 0; running = waitpid(peer, nullptr, WNOHANG)) {
+        std::string used;
+        Result<UpdateOutcome> outcome = UpdateFile(path, [&](std::string current) {
+            used = current;
+            return Result<std::string>(std::move(current));
+        });
+        ++updates;
+        if (!outcome.ok()) {
+            ++failed;
+            continue;
+        }
+        const int number = std::atoi(used.c_str() + std::strlen("VERSION="));
+        if (!used.starts_with("VERSION=") || used != Version(number)) {
+            torn.push_back(used.substr(0, 20) + "... (" + std::to_string(used.size()) + " bytes)");
+        }
+    }
+    EXPECT_GT(updates, 10);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(torn.empty()) << torn.size() << " of " << updates << ", first: " << torn.front();
+}
+
+TEST(UpdateFile, AFileThatNeverStaysStillGivesAnErrorAndLosesNothing) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "COUNT=0\n");
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const pid_t peer = Spawn([&] {
+        char byte = 0;
+        for (int i = 0; read(stop[0], &byte, 1) < 0; ++i) {
+            AppendLine(path, "LINE" + std::to_string(i) + "\n");
+        }
+        return 0;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Result<UpdateOutcome> outcome = UpdateFile(path, Increment("COUNT"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    (void)!write(stop[1], "x", 1);
+    ASSERT_EQ(Wait(peer), 0);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.error().message.find(path), std::string::npos);
+    EXPECT_NE(outcome.error().message.find("другая программа"), std::string::npos);
+    EXPECT_LT(took, 20s);
+    std::vector<std::string> lines = Lines(dir.read("zaq.ini"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "COUNT=0");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], "LINE" + std::to_string(i - 1));
+    }
+}
+
+TEST(UpdateFile, AFileBeyondTheBoundAndAnExhaustedMemoryGiveErrors) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "");
+    ASSERT_EQ(truncate(path.c_str(), std::int64_t{5} << 30), 0);  // sparse
+    bool called = false;
+    Result<UpdateOutcome> large = UpdateFile(path, [&](std::string) {
+        called = true;
+        return Result<std::string>(std::string());
+    });
+    ASSERT_FALSE(large.ok());
+    EXPECT_FALSE(called);
+    EXPECT_NE(large.error().message.find(path), std::string::npos);
+    EXPECT_NE(large.error().message.find("слишком велик"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, std::int64_t{5} << 30);
+
+    const std::string small = dir.write("small.ini", "x");
+    Result<UpdateOutcome> exhausted =
+        UpdateFile(small, [](std::string) -> Result<std::string> { throw std::bad_alloc(); });
+    ASSERT_FALSE(exhausted.ok());
+    EXPECT_NE(exhausted.error().message.find(small), std::string::npos);
+    EXPECT_EQ(dir.read("small.ini"), "x");
+}
+
+TEST(UpdateFile, StaleTemporariesOfThisFileAreRemovedAndStrangersFilesLeft) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    dir.write(".zaq.ini.zaqsave-AbC123", std::string(100000, 'x'));  // a killed save's
+    const std::vector<std::string> strangers{".zaq.ini.zaqsave-AbC12", ".zaq.ini.zaqsave-AbC1234",
+                                             ".zaq.ini.AbC123",        ".other.ini.zaqsave-AbC123",
+                                             "zaq.ini.zaqsave-AbC123", ".zaq.ini.zaqsave-AbC12-"};
+    for (const std::string& name : strangers) {
+        dir.write(name, "theirs");
+    }
+    ASSERT_EQ(mkdir(dir.file(".zaq.ini.zaqsave-Dir123").c_str(), 0700), 0);
+    // One that a save still holds is that save's.
+    const int live = open(dir.write(".zaq.ini.zaqsave-Live12", "busy").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    ASSERT_TRUE(UpdateFile(path, [](std::string) { return Result<std::string>("new"); }).ok());
+    close(live);
+    std::vector<std::string> expected = strangers;
+    expected.push_back(".zaq.ini.zaqsave-Dir123");
+    expected.push_back(".zaq.ini.zaqsave-Live12");
+    expected.push_back("zaq.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(dir.read("zaq.ini"), "new");
+}
+
+// Whom the file belongs to and what may be done with it.
+struct Protections {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    std::string acl;
+    std::string attribute;
+    bool operator==(const Protections&) const = default;
+};
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[4096];
+    const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("<none: ") + std::strerror(errno) + ">"
+                 : std::string(value, static_cast<std::size_t>(n));
+}
+
+Protections ProtectionsOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return {info.st_uid, info.st_gid, info.st_mode & 07777,
+            Attribute(path, "system.posix_acl_access"), Attribute(path, "user.zaq")};
+}
+
+// An access ACL in the kernel's xattr form: owner rw, user `named` rw, group r, mask rw,
+// others nothing.
+std::string AclGranting(uid_t named) {
+    std::string acl;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            acl.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        }
+    };
+    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        acl.push_back(static_cast<char>(tag & 0xff));
+        acl.push_back(static_cast<char>(tag >> 8));
+        acl.push_back(static_cast<char>(perm & 0xff));
+        acl.push_back(static_cast<char>(perm >> 8));
+        put32(id);
+    };
+    put32(2);                     // version
+    entry(0x01, 6, 0xffffffffu);  // user::rw-
+    entry(0x02, 6, named);        // user:named:rw-
+    entry(0x04, 4, 0xffffffffu);  // group::r--
+    entry(0x10, 6, 0xffffffffu);  // mask::rw-
+    entry(0x20, 0, 0xffffffffu);  // other::---
+    return acl;
+}
+
+// Empty when the file system takes user attributes and ACLs, else why not.
+std::string AttributesUnsupported(const std::string& path) {
+    if (setxattr(path.c_str(), "user.zaq", "probe", 5, 0) != 0) {
+        return std::string("user extended attributes: ") + std::strerror(errno);
+    }
+    const std::string acl = AclGranting(12345);
+    if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        return std::string("POSIX ACLs: ") + std::strerror(errno);
+    }
+    removexattr(path.c_str(), "system.posix_acl_access");
+    removexattr(path.c_str(), "user.zaq");
+    return "";
+}
+
+Result<UpdateOutcome> Rewrite(const std::string& path, const char* bytes) {
+    return UpdateFile(path, [bytes](std::string) { return Result<std::string>(bytes); });
+}
+
+std::string SaveOutcome(const std::string& path, const char* bytes) {
+    Result<UpdateOutcome> outcome = Rewrite(path, bytes);
+    return outcome.ok() ? "saved" : outcome.error().message;
+}
+
+// Root saves a file of another user; the unprivileged user saves its own.
+class AReplacedFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AReplacedFile, KeepsItsOwnerGroupModeAclAndAttributes) {
+    const bool asRoot = GetParam();
+    if (asRoot && !test::CanMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "saving another user's file needs root";
+    }
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    if (std::string why = AttributesUnsupported(path); !why.empty()) {
+        GTEST_SKIP() << "the file system of " << dir.path() << " lacks " << why;
+    }
+    test::GiveToUnprivileged(dir.path());
+    test::GiveToUnprivileged(path);
+    const std::string acl = AclGranting(12345);
+    ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    ASSERT_EQ(setxattr(path.c_str(), "user.zaq", "kept", 4, 0), 0);
+    const Protections before = ProtectionsOf(path);
+    ASSERT_EQ(before.mode, 0660u);
+    struct stat old {};
+    ASSERT_EQ(stat(path.c_str(), &old), 0);
+
+    const std::string result =
+        asRoot ? SaveOutcome(path, "new")
+               : test::RunUnprivileged([&] { return SaveOutcome(path, "new"); }).value_or("?");
+    EXPECT_EQ(result, "saved");
+    EXPECT_EQ(dir.read("zaq.ini"), "new");
+    EXPECT_EQ(ProtectionsOf(path), before);
+    struct stat now {};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "expected a new file renamed into place";
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"zaq.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AReplacedFile, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "SavedByRoot" : "SavedByItsOwner");
+                         });
+
+TEST(UpdateFile, ANewFileGetsNoAccessFromTheDirectorysDefaultAcl) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    if (std::string why = AttributesUnsupported(path); !why.empty()) {
+        GTEST_SKIP() << "the file system of " << dir.path() << " lacks " << why;
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const Protections before = ProtectionsOf(path);
+    const std::string acl = AclGranting(12345);
+    ASSERT_EQ(setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+              0);
+    ASSERT_TRUE(Rewrite(path, "new").ok());
+    EXPECT_EQ(dir.read("zaq.ini"), "new");
+    EXPECT_EQ(ProtectionsOf(path), before);
+}
+
+// A file the unprivileged user may not write, in a directory it may write.
+struct Forbidden {
+    const char* name;
+    bool ownedByAnother;
+    mode_t mode;
+};
+
+class AFileTheProcessMayNotWrite : public ::testing::TestWithParam<Forbidden> {};
+
+TEST_P(AFileTheProcessMayNotWrite, IsRefusedAndLeftByteForByte) {
+    if (GetParam().ownedByAnother && !test::CanMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "making another user's file needs root";
+    }
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[DATABASE]\r\nODBC=ZAQ\r\n");
+    test::GiveToUnprivileged(dir.path());
+    if (!GetParam().ownedByAnother) {
+        test::GiveToUnprivileged(path);
+    }
+    ASSERT_EQ(chmod(path.c_str(), GetParam().mode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    const std::optional<std::string> result = test::RunUnprivileged([&] {
+        const std::string text = SaveOutcome(path, "changed");
+        return text + "|" + (OverwriteFile(path, "changed").ok() ? "saved" : "refused");
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_NE(result->find(path), std::string::npos) << *result;
+    EXPECT_NE(result->find("Permission denied"), std::string::npos) << *result;
+    EXPECT_TRUE(result->ends_with("|refused")) << *result;
+    EXPECT_EQ(dir.read("zaq.ini"), "[DATABASE]\r\nODBC=ZAQ\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"zaq.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileTheProcessMayNotWrite,
+                         ::testing::Values(Forbidden{"ReadOnly", false, 0444},
+                                           Forbidden{"AnotherUsers", true, 0644}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The unprivileged user may write the file but a new file could not be put in its place.
+struct NoNewFile {
+    const char* name;
+    bool ownedByAnother;  // a new file would be the saver's
+    bool directoryReadOnly;
+};
+
+class AFileThatCannotBeReplaced : public ::testing::TestWithParam<NoNewFile> {};
+
+TEST_P(AFileThatCannotBeReplaced, IsWrittenInPlace) {
+    if (GetParam().ownedByAnother && !test::CanMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "making another user's file needs root";
+    }
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "a longer old text");
+    test::GiveToUnprivileged(dir.path());
+    if (!GetParam().ownedByAnother) {
+        test::GiveToUnprivileged(path);
+    }
+    ASSERT_EQ(chmod(path.c_str(), GetParam().ownedByAnother ? 0666 : 0640), 0);
+    if (GetParam().directoryReadOnly) {
+        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::optional<std::string> result =
+        test::RunUnprivileged([&] { return SaveOutcome(path, "new"); });
+    EXPECT_EQ(result.value_or("?"), "saved");
+    EXPECT_EQ(dir.read("zaq.ini"), "new");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"zaq.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileThatCannotBeReplaced,
+                         ::testing::Values(NoNewFile{"OwnedByAnotherUser", true, false},
+                                           NoNewFile{"InAReadOnlyDirectory", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateFile, AFailedWriteInPlaceLeavesTheOldBytes) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    ASSERT_EQ(link(path.c_str(), dir.file("link").c_str()), 0);  // so it is written in place
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    Result<UpdateOutcome> outcome =
+        UpdateFile(path, [](std::string) { return Result<std::string>(std::string(100000, 'x')); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.error().message.find(path), std::string::npos);
+    EXPECT_EQ(dir.read("zaq.ini"), "old");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"link", "zaq.ini"}));
+}
+
+}  // namespace
+}  // namespace zaq
