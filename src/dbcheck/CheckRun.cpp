@@ -6,6 +6,7 @@
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "dbcheck/AppendLog.h"
+#include "dbcheck/AsciiCase.h"
 #include "dbcheck/Identifier.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
@@ -36,12 +37,37 @@ bool CheckRun::Allocate(db::StatementHandle& statement) const {
     return true;
 }
 
-void CheckRun::ReadIdentifierQuote() {
+void CheckRun::ReadDriverInfo() {
     SQLCHAR quote[8] = {};
     SQLSMALLINT length = 0;
     SQLRETURN rc =
         SQLGetInfo(Connection(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
     m_quote = db::Succeeded(rc) ? reinterpret_cast<const char*>(quote) : "\"";
+
+    // Lengths are in characters; a UTF-8 character takes up to four bytes. Longer names
+    // are still read whole, in further pieces.
+    std::size_t longest = 63;
+    for (SQLUSMALLINT info : {SQL_MAX_IDENTIFIER_LEN, SQL_MAX_SCHEMA_NAME_LEN,
+                              SQL_MAX_TABLE_NAME_LEN, SQL_MAX_COLUMN_NAME_LEN}) {
+        SQLUSMALLINT value = 0;
+        if (db::Succeeded(SQLGetInfo(Connection(), info, &value, sizeof value, &length)) &&
+            value > longest) {
+            longest = value;
+        }
+    }
+    m_namePieceSize = 4 * longest + 1;
+
+    // MariaDB and MySQL report a column's default differently.
+    m_mariaDb = false;
+    for (SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER}) {
+        SQLCHAR text[128] = {};
+        if (db::Succeeded(SQLGetInfo(Connection(), info, text, sizeof text, &length))) {
+            std::string_view said(reinterpret_cast<const char*>(text));
+            for (std::size_t i = 0; i + 7 <= said.size(); ++i) {
+                m_mariaDb = m_mariaDb || EqualsIgnoringCase(said.substr(i, 7), "mariadb");
+            }
+        }
+    }
 }
 
 std::string CheckRun::Quote(std::string_view name) const {
@@ -55,7 +81,7 @@ std::string CheckRun::Quote(std::string_view name) const {
 CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) {
     if (m_dryRun) {
         ++m_summary.statements;
-        AppendLog("-- " + db::DriverTextToUtf8(sql) + "\r\n");
+        AppendLog("-- " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
         return Outcome::Listed;
     }
     std::string text = sql;
@@ -66,6 +92,11 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) 
     }
     Refused(statement);
     return Outcome::Refused;
+}
+
+void CheckRun::ListWithheld(std::string_view reason, const std::string& sql) {
+    AppendLog("-- not run (" + std::string(reason) +
+              "): " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
 }
 
 void CheckRun::Refused(SQLHSTMT statement) {

@@ -344,9 +344,12 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
                   std::string::npos);
         EXPECT_NE(report.find("Index Ix Old (table: EVENTLIST) has been dropped\r\n"),
                   std::string::npos);
+        // The drop names the index as the database reported it.
+        const std::string reported = Kept("IX_SITECHAN") + " (table: SITECHAN)";
         EXPECT_NE(report.find("Checking index IX_SITECHAN (table: SITECHAN)\r\n"
-                              "Trying to drop index IX_SITECHAN (table: SITECHAN)\r\n"
-                              "Index IX_SITECHAN (table: SITECHAN) has been dropped\r\n"
+                              "Trying to drop index " +
+                              reported + "\r\nIndex " + reported +
+                              " has been dropped\r\n"
                               "Index IX_SITECHAN (table: SITECHAN) hasn't been found\r\n"
                               "Trying to create index IX_SITECHAN (table: SITECHAN)\r\n"
                               "Index IX_SITECHAN (table: SITECHAN) has been created\r\n"),
@@ -434,14 +437,16 @@ TEST_P(CheckDatabaseOnServices, DryRunReadsEverythingListsItsStatementsAndChange
         report.find("Trying to create index IX_TBEGINTEND (table: FILELIST)\r\n"
                     "-- create index IX_TBEGINTEND on FILELIST(STA,CH,TBEGIN,TEND,LCODE)\r\n"),
         std::string::npos);
-    const std::string dropOld = b.type == DatabaseType::Postgres
-                                    ? "-- drop index public.ix_old\r\n"
-                                    : "-- drop index IX_OLD on SITE\r\n";
+    // Names read from the database are always quoted.
+    const std::string dropOld =
+        b.type == DatabaseType::Postgres ? "-- drop index \"public\".\"ix_old\"\r\n"
+        : b.type == DatabaseType::MySql  ? "-- drop index `IX_OLD` on SITE\r\n"
+                                         : "-- drop index \"IX_OLD\" on SITE\r\n";
     EXPECT_NE(
         report.find("Trying to drop index " + Kept("IX_OLD") + " (table: SITE)\r\n" + dropOld),
         std::string::npos);
     const std::string dropQuoted =
-        b.type == DatabaseType::Postgres ? "-- drop index public.\"Ix Old\""
+        b.type == DatabaseType::Postgres ? "-- drop index \"public\".\"Ix Old\""
         : b.type == DatabaseType::MySql  ? "-- drop index `Ix Old` on EVENTLIST"
                                          : "-- drop index \"Ix Old\" on EVENTLIST";
     EXPECT_NE(report.find(dropQuoted + "\r\n"), std::string::npos);
