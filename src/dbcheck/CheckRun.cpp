@@ -44,19 +44,6 @@ void CheckRun::ReadDriverInfo() {
         SQLGetInfo(Connection(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
     m_quote = db::Succeeded(rc) ? reinterpret_cast<const char*>(quote) : "\"";
 
-    // Lengths are in characters; a UTF-8 character takes up to four bytes. Longer names
-    // are still read whole, in further pieces.
-    std::size_t longest = 63;
-    for (SQLUSMALLINT info : {SQL_MAX_IDENTIFIER_LEN, SQL_MAX_SCHEMA_NAME_LEN,
-                              SQL_MAX_TABLE_NAME_LEN, SQL_MAX_COLUMN_NAME_LEN}) {
-        SQLUSMALLINT value = 0;
-        if (db::Succeeded(SQLGetInfo(Connection(), info, &value, sizeof value, &length)) &&
-            value > longest) {
-            longest = value;
-        }
-    }
-    m_namePieceSize = 4 * longest + 1;
-
     // MariaDB and MySQL report a column's default differently.
     m_mariaDb = false;
     for (SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER}) {
@@ -78,7 +65,8 @@ std::string CheckRun::Quote(std::string_view name) const {
     return QuoteIdentifier(name, m_quote);
 }
 
-CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) {
+CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
+                                    std::string_view table) {
     if (m_dryRun) {
         ++m_summary.statements;
         AppendLog("-- " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
@@ -86,6 +74,8 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) 
     }
     std::string text = sql;
     SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    // Even a refused statement may have left something behind (MySQL's DDL is not undone).
+    m_tables.Changed(table);
     if (db::Succeeded(rc)) {
         ++m_summary.statements;
         return Outcome::Executed;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "db/OdbcHandle.h"
+#include "dbcheck/TableCatalogue.h"
 
 namespace zaq::dbcheck {
 
@@ -38,20 +39,20 @@ public:
     // handle at all, or one that is not connected).
     bool Allocate(db::StatementHandle& statement) const;
 
-    // Asks the connection for its identifier quote character and the longest names it
-    // knows; kept for Quote and NamePieceSize.
+    // Asks the connection for its identifier quote character and what server it is.
     void ReadDriverInfo();
     // A name read from the database, quoted for a statement; empty stays empty.
     std::string Quote(std::string_view name) const;
-    // Bytes of the first piece in which a name is read: the driver's longest name in UTF-8.
-    std::size_t NamePieceSize() const { return m_namePieceSize; }
     // The server is MariaDB (not MySQL) behind a MySql database type.
     bool MariaDb() const { return m_mariaDb; }
 
+    // The run's answers of the catalogue functions.
+    TableCatalogue& Tables() { return m_tables; }
+
     enum class Outcome { Executed, Refused, Listed };
-    // Executes a statement on an allocated handle; a refusal shows the statement error box.
-    // In a dry run the statement goes to the report instead.
-    Outcome Execute(SQLHSTMT statement, const std::string& sql);
+    // Executes a statement for the table on an allocated handle; a refusal shows the
+    // statement error box. In a dry run the statement goes to the report instead.
+    Outcome Execute(SQLHSTMT statement, const std::string& sql, std::string_view table);
 
     // In a dry run, a statement that a real run would not execute, listed with the reason.
     void ListWithheld(std::string_view reason, const std::string& sql);
@@ -69,7 +70,7 @@ public:
 private:
     bool m_dryRun;
     std::string m_quote = "\"";
-    std::size_t m_namePieceSize = 256;
+    TableCatalogue m_tables;
     bool m_mariaDb = false;
     CheckSummary m_summary;
 };

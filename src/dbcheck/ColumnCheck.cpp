@@ -36,36 +36,6 @@ constexpr char kAddedLine[] = "Column %s has been added to table %s.\r\nType: %s
 constexpr char kChangedLine[] = "Type of column %s (table %s) has been changed to %s";
 constexpr char kWithheldLine[] = "Type of column %s (table %s) hasn't been changed to %s: %s\r\n";
 
-// The rows SQLColumns lists for the table and column; nullopt when the driver refused.
-std::optional<std::vector<ColumnRow>> ReadColumnRows(SQLHSTMT statement, std::string_view table,
-                                                     std::string_view column, CheckRun& run) {
-    std::string tableName(table);
-    std::string columnName(column);
-    run.CountCatalogueCall();
-    SQLRETURN rc =
-        SQLColumns(statement, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(tableName.data()),
-                   SQL_NTS, reinterpret_cast<SQLCHAR*>(columnName.data()), SQL_NTS);
-    if (rc == SQL_ERROR) {
-        return std::nullopt;
-    }
-    std::vector<ColumnRow> rows;
-    const std::size_t piece = run.NamePieceSize();
-    while (db::Succeeded(SQLFetch(statement))) {
-        ColumnRow row;
-        row.table = ReadCatalogueText(statement, 3, piece);
-        row.column = ReadCatalogueText(statement, 4, piece);
-        row.type.dataType = NumberColumn<SQLSMALLINT>(statement, 5, SQL_C_SSHORT).value_or(0);
-        row.type.typeName = ReadCatalogueText(statement, 6, piece).text;
-        if (auto size = NumberColumn<SQLINTEGER>(statement, 7, SQL_C_SLONG)) {
-            row.type.columnSize = *size;
-        }
-        row.type.decimalDigits = NumberColumn<SQLSMALLINT>(statement, 9, SQL_C_SSHORT);
-        rows.push_back(std::move(row));
-    }
-    SQLCloseCursor(statement);
-    return rows;
-}
-
 struct Present {
     int state = 0;
     bool handle = false;
@@ -79,15 +49,16 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
     if (!run.Allocate(statement)) {
         return present;
     }
+    statement.reset();
     present.handle = true;
     present.state = -1;
-    auto rows = ReadColumnRows(statement.get(), table, column, run);
+    auto rows = run.Tables().Columns(table, run);
     if (!rows) {
         run.CountRefusal();
         return present;
     }
-    // The names are search patterns ("_" matches any character): take only the row that is
-    // the entry's own column of the entry's own table.
+    // A table name is a search pattern ("_" matches any character): take only the row that
+    // is the entry's own column of the entry's own table.
     for (const ColumnRow& row : *rows) {
         if (row.table.whole && row.column.whole && EqualsIgnoringCase(row.table.text, table) &&
             EqualsIgnoringCase(row.column.text, column)) {
@@ -183,7 +154,7 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     if (!run.Allocate(statement)) {
         return;
     }
-    if (run.Execute(statement.get(), sql) == CheckRun::Outcome::Executed) {
+    if (run.Execute(statement.get(), sql, table) == CheckRun::Outcome::Executed) {
         AppendLog(line + "\r\n");
     }
 }

@@ -33,43 +33,6 @@ constexpr char kNotCreated[] = "Index %s (table: %s) hasn't been created\r\n";
 constexpr char kUnreadable[] =
     "Couldn't read the whole name of index %s... (table: %s): it is left alone\r\n";
 
-// Lists the table's indexes, each row read whole; nullopt (after the statement error box)
-// when no statement could be had or the driver refused the list. Some drivers serve one open
-// result per connection: the cursor and its statement are gone before this returns, so the
-// caller may drop and create.
-std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, CheckRun& run) {
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return std::nullopt;
-    }
-    std::string name(table);
-    run.CountCatalogueCall();
-    SQLRETURN rc =
-        SQLStatistics(statement.get(), nullptr, 0, nullptr, 0,
-                      reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
-    if (!db::Succeeded(rc)) {
-        run.Refused(statement.get());
-        return std::nullopt;
-    }
-    std::vector<IndexRow> rows;
-    const std::size_t piece = run.NamePieceSize();
-    while (db::Succeeded(SQLFetch(statement.get()))) {
-        IndexRow row;
-        row.schema = ReadCatalogueText(statement.get(), 2, piece);
-        SQLINTEGER nonUnique = 0;
-        SQLLEN indicator = SQL_NULL_DATA;
-        if (db::Succeeded(SQLGetData(statement.get(), 4, SQL_C_SLONG, &nonUnique, 0, &indicator)) &&
-            indicator != SQL_NULL_DATA) {
-            row.nonUnique = nonUnique;
-        }
-        row.index = ReadCatalogueText(statement.get(), 6, piece);
-        row.column = ReadCatalogueText(statement.get(), 9, piece);
-        rows.push_back(std::move(row));
-    }
-    SQLCloseCursor(statement.get());
-    return rows;
-}
-
 // Executes the statement on a handle of its own and reports what became of it; a dry run
 // lists it instead.
 void ExecuteReported(const std::string& sql, const char* done, const char* failed,
@@ -78,7 +41,7 @@ void ExecuteReported(const std::string& sql, const char* done, const char* faile
     if (!run.Allocate(statement)) {
         return;
     }
-    switch (run.Execute(statement.get(), sql)) {
+    switch (run.Execute(statement.get(), sql, table)) {
         case CheckRun::Outcome::Executed:
             AppendLog(Format(done, {index, table}));
             break;
@@ -113,7 +76,7 @@ void ReportUnreadable(std::string_view partialName, std::string_view table, Chec
 
 void DropStrayIndexes(std::string_view table, std::span<const std::string_view> knownNames,
                       CheckRun& run) {
-    const auto rows = ReadIndexRows(table, run);
+    const auto rows = run.Tables().Indexes(table, run);
     if (!rows) {
         return;
     }
@@ -162,7 +125,7 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
 bool CheckIndex(std::string_view table, std::string_view index, std::string& schema,
                 std::span<const std::string_view> columns, CheckRun& run) {
     AppendLog(Format(kChecking, {index, table}));
-    const auto rows = ReadIndexRows(table, run);
+    const auto rows = run.Tables().Indexes(table, run);
     if (!rows) {
         return false;
     }

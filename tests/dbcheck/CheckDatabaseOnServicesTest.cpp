@@ -56,7 +56,6 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
     const std::string report = platform.report;
     EXPECT_TRUE(first.connected);
     EXPECT_EQ(CurrentDatabaseType(), b.type);
-    EXPECT_EQ(first.catalogueCalls, 37 + 20);
 
     // The DBMS's own catalogue tells what the run did, and the hand-made copy of the
     // specified layout what it should have done.
@@ -198,6 +197,8 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
         EXPECT_TRUE(platform.boxes.empty());
         EXPECT_EQ(second.statements, 0);
         EXPECT_EQ(second.refused, 0);
+        // Every column in one call, each of the seven tables' indexes in one.
+        EXPECT_EQ(second.catalogueCalls, 1 + 7);
     } else {
         for (const test::FixtureIndex& e : test::ExpectedCatalogue().indexes) {
             if (e.index == "IX_SITECHAN") {
@@ -248,7 +249,8 @@ TEST_P(CheckDatabaseOnServices, DryRunReadsEverythingListsItsStatementsAndChange
 
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(dry.refused, 0);
-    EXPECT_EQ(dry.catalogueCalls, 37 + 20);
+    // A dry run changes nothing, so nothing is read twice.
+    EXPECT_EQ(dry.catalogueCalls, 1 + 7);
     EXPECT_GT(dry.statements, 0);
     EXPECT_NE(report.find("-- alter table FILELIST add LCODE VARCHAR(8)\r\n"), std::string::npos);
     EXPECT_NE(
