@@ -1,5 +1,6 @@
 /* What a structure check that finds nothing to do costs at the least: connect, list the
- * tables, reconnect, then the 37 column queries and 20 index queries, every row fetched.
+ * tables, reconnect, ask for the DBMS and its quote character, then one column query for all
+ * tables and one index query per table, every row fetched.
  * Prints the mean wall time of a round. Usage: dbcheck_bare_c [ROUNDS], with the services'
  * environment (ZAQ_PG_DSN, ZAQ_PG_USER, ZAQ_PG_PASSWORD). */
 #include <sql.h>
@@ -8,45 +9,9 @@
 #include <stdlib.h>
 #include <time.h>
 
-static const char* const kColumns[][2] = {
-    {"FILELIST", "LCODE"},   {"FILELIST", "CALPER"},  {"FILELIST", "CALIB"},
-    {"FILELIST", "FOFF"},    {"FILELIST", "TEND"},    {"SITE", "NINDEX"},
-    {"SITE", "COD"},         {"SITE", "STATYPE"},     {"SITE", "STANAME"},
-    {"SITE", "UNDERGROUND"}, {"SITE", "ONDATE"},      {"SITE", "OFFDATE"},
-    {"SITE", "REFSTA"},      {"SITE", "DNORTH"},      {"SITE", "DEAST"},
-    {"SITECHAN", "LCODE"},   {"ORIGIN", "COMMENTS"},  {"ORIGIN", "ORID"},
-    {"ORIGIN", "MB"},        {"ORIGIN", "MBUNC"},     {"ORIGIN", "MS"},
-    {"ORIGIN", "MSUNC"},     {"ARRIVAL", "ARID"},     {"ARRIVAL", "DIST"},
-    {"ARRIVAL", "MB"},       {"ARRIVAL", "CODA"},     {"ARRIVAL", "MS"},
-    {"ARRIVAL", "AMPTIME"},  {"ARRIVAL", "REGCLASS"}, {"ARRIVAL", "MCODA"},
-    {"ARRIVAL", "MPSP"},     {"ARRIVAL", "MPLP"},     {"ARRIVAL", "CHANTYPE"},
-    {"ARRIVAL", "REMARK"},   {"ARRIVAL", "AFILTYPE"}, {"ARRIVAL", "PFILTYPE"},
-    {"ARRIVAL", "ML"},
-};
-
+/* Every column of every table in one call, then each of the seven tables' indexes. */
 static const char* const kIndexTables[] = {
-    /* stray indexes, once per table */
-    "ARRIVAL",
-    "CALIBRATION",
-    "EVENTLIST",
-    "FILELIST",
-    "ORIGIN",
-    "SITE",
-    "SITECHAN",
-    /* the 13 catalogue indexes */
-    "ARRIVAL",
-    "CALIBRATION",
-    "EVENTLIST",
-    "EVENTLIST",
-    "FILELIST",
-    "FILELIST",
-    "FILELIST",
-    "FILELIST",
-    "FILELIST",
-    "FILELIST",
-    "ORIGIN",
-    "SITE",
-    "SITECHAN",
+    "ARRIVAL", "CALIBRATION", "EVENTLIST", "FILELIST", "ORIGIN", "SITE", "SITECHAN",
 };
 
 static double Now(void) {
@@ -80,6 +45,8 @@ static int Round(void) {
     SQLHENV env;
     SQLHDBC dbc;
     SQLHSTMT statement;
+    SQLCHAR text[128];
+    SQLSMALLINT length;
     size_t i;
     if (!Connect(&env, &dbc)) {
         return 0;
@@ -93,13 +60,12 @@ static int Round(void) {
     if (!Connect(&env, &dbc)) {
         return 0;
     }
-    for (i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i) {
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
-        SQLColumns(statement, NULL, 0, NULL, 0, (SQLCHAR*)kColumns[i][0], SQL_NTS,
-                   (SQLCHAR*)kColumns[i][1], SQL_NTS);
-        Drain(statement);
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    }
+    SQLGetInfo(dbc, SQL_DBMS_NAME, text, sizeof text, &length);
+    SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, text, sizeof text, &length);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
+    SQLColumns(statement, NULL, 0, NULL, 0, NULL, 0, NULL, 0);
+    Drain(statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
     for (i = 0; i < sizeof kIndexTables / sizeof kIndexTables[0]; ++i) {
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
         SQLStatistics(statement, NULL, 0, NULL, 0, (SQLCHAR*)kIndexTables[i], SQL_NTS,
@@ -130,7 +96,7 @@ int main(int argc, char** argv) {
     }
     elapsed = Now() - start;
     printf(
-        "bare C: %d rounds, %.2f ms per round (37 SQLColumns + 20 SQLStatistics, "
+        "bare C: %d rounds, %.2f ms per round (1 SQLColumns + 7 SQLStatistics, "
         "2 connects, 1 SQLTables)\n",
         rounds, 1000.0 * elapsed / rounds);
     return 0;

@@ -39,7 +39,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     message += LogWord(type);
     message += "\r\n";
     AppendLog(message);
-    run.ReadIdentifierQuote();
+    run.ReadDriverInfo();
 
     for (const ColumnEntry& entry : ColumnCatalogue()) {
         EnsureColumn(entry.table, entry.column, WantedType(entry, words), run);

@@ -6,6 +6,7 @@
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "dbcheck/AppendLog.h"
+#include "dbcheck/AsciiCase.h"
 #include "dbcheck/Identifier.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
@@ -36,12 +37,24 @@ bool CheckRun::Allocate(db::StatementHandle& statement) const {
     return true;
 }
 
-void CheckRun::ReadIdentifierQuote() {
+void CheckRun::ReadDriverInfo() {
     SQLCHAR quote[8] = {};
     SQLSMALLINT length = 0;
     SQLRETURN rc =
         SQLGetInfo(Connection(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
     m_quote = db::Succeeded(rc) ? reinterpret_cast<const char*>(quote) : "\"";
+
+    // MariaDB and MySQL report a column's default differently.
+    m_mariaDb = false;
+    for (SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER}) {
+        SQLCHAR text[128] = {};
+        if (db::Succeeded(SQLGetInfo(Connection(), info, text, sizeof text, &length))) {
+            std::string_view said(reinterpret_cast<const char*>(text));
+            for (std::size_t i = 0; i + 7 <= said.size(); ++i) {
+                m_mariaDb = m_mariaDb || EqualsIgnoringCase(said.substr(i, 7), "mariadb");
+            }
+        }
+    }
 }
 
 std::string CheckRun::Quote(std::string_view name) const {
@@ -52,20 +65,28 @@ std::string CheckRun::Quote(std::string_view name) const {
     return QuoteIdentifier(name, m_quote);
 }
 
-CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql) {
+CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
+                                    std::string_view table) {
     if (m_dryRun) {
         ++m_summary.statements;
-        AppendLog("-- " + db::DriverTextToUtf8(sql) + "\r\n");
+        AppendLog("-- " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
         return Outcome::Listed;
     }
     std::string text = sql;
     SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    // Even a refused statement may have left something behind (MySQL's DDL is not undone).
+    m_tables.Changed(table);
     if (db::Succeeded(rc)) {
         ++m_summary.statements;
         return Outcome::Executed;
     }
     Refused(statement);
     return Outcome::Refused;
+}
+
+void CheckRun::ListWithheld(std::string_view reason, const std::string& sql) {
+    AppendLog("-- not run (" + std::string(reason) +
+              "): " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
 }
 
 void CheckRun::Refused(SQLHSTMT statement) {

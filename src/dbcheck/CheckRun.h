@@ -2,10 +2,12 @@
 
 #include <sql.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "db/OdbcHandle.h"
+#include "dbcheck/TableCatalogue.h"
 
 namespace zaq::dbcheck {
 
@@ -37,19 +39,28 @@ public:
     // handle at all, or one that is not connected).
     bool Allocate(db::StatementHandle& statement) const;
 
-    // Asks the connection for its identifier quote character; kept for Quote.
-    void ReadIdentifierQuote();
-    // A name read from the database, fit for a statement; empty stays empty.
+    // Asks the connection for its identifier quote character and what server it is.
+    void ReadDriverInfo();
+    // A name read from the database, quoted for a statement; empty stays empty.
     std::string Quote(std::string_view name) const;
+    // The server is MariaDB (not MySQL) behind a MySql database type.
+    bool MariaDb() const { return m_mariaDb; }
+
+    // The run's answers of the catalogue functions.
+    TableCatalogue& Tables() { return m_tables; }
 
     enum class Outcome { Executed, Refused, Listed };
-    // Executes a statement on an allocated handle; a refusal shows the statement error box.
-    // In a dry run the statement goes to the report instead.
-    Outcome Execute(SQLHSTMT statement, const std::string& sql);
+    // Executes a statement for the table on an allocated handle; a refusal shows the
+    // statement error box. In a dry run the statement goes to the report instead.
+    Outcome Execute(SQLHSTMT statement, const std::string& sql, std::string_view table);
+
+    // In a dry run, a statement that a real run would not execute, listed with the reason.
+    void ListWithheld(std::string_view reason, const std::string& sql);
 
     // Shows the driver's first diagnostic of the handle and counts the refusal.
     void Refused(SQLHSTMT statement);
-    // A refusal the operator is not shown (a failed column query).
+    // A refusal the operator is not shown (a failed column query), or a step the check
+    // withheld itself (a name it could not read whole, a type change that would lose data).
     void CountRefusal() { ++m_summary.refused; }
     void CountCatalogueCall() { ++m_summary.catalogueCalls; }
     void SetConnected(bool connected) { m_summary.connected = connected; }
@@ -59,6 +70,8 @@ public:
 private:
     bool m_dryRun;
     std::string m_quote = "\"";
+    TableCatalogue m_tables;
+    bool m_mariaDb = false;
     CheckSummary m_summary;
 };
 

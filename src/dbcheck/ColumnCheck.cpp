@@ -2,32 +2,24 @@
 
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/OdbcHandle.h"
 #include "dbcheck/AppendLog.h"
 #include "dbcheck/AsciiCase.h"
+#include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
+#include "dbcheck/KeptAttributes.h"
 #include "dbcheck/StatementForms.h"
 #include "dbcheck/TypeEquivalence.h"
+#include "dbcheck/ValueLoss.h"
 
 namespace zaq::dbcheck {
 namespace {
-
-constexpr std::size_t kNameBufferSize = 129;
-
-std::string TextColumn(SQLHSTMT statement, SQLUSMALLINT number) {
-    SQLCHAR buffer[kNameBufferSize] = {};
-    SQLLEN indicator = 0;
-    if (!db::Succeeded(
-            SQLGetData(statement, number, SQL_C_CHAR, buffer, sizeof buffer, &indicator)) ||
-        indicator == SQL_NULL_DATA) {
-        return {};
-    }
-    return reinterpret_cast<const char*>(buffer);
-}
 
 template <typename T>
 std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType) {
@@ -42,65 +34,127 @@ std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLI
 
 constexpr char kAddedLine[] = "Column %s has been added to table %s.\r\nType: %s";
 constexpr char kChangedLine[] = "Type of column %s (table %s) has been changed to %s";
+constexpr char kWithheldLine[] = "Type of column %s (table %s) hasn't been changed to %s: %s\r\n";
+
+struct Present {
+    int state = 0;
+    bool handle = false;
+    ReportedType type;
+};
+
+Present Inspect(std::string_view table, std::string_view column, std::string_view wantedType,
+                CheckRun& run) {
+    Present present;
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return present;
+    }
+    statement.reset();
+    present.handle = true;
+    present.state = -1;
+    auto rows = run.Tables().Columns(table, run);
+    if (!rows) {
+        run.CountRefusal();
+        return present;
+    }
+    // A table name is a search pattern ("_" matches any character): take only the row that
+    // is the entry's own column of the entry's own table.
+    for (const ColumnRow& row : *rows) {
+        if (row.table.whole && row.column.whole && EqualsIgnoringCase(row.table.text, table) &&
+            EqualsIgnoringCase(row.column.text, column)) {
+            present.type = row.type;
+            present.state = SameColumnType(CurrentDatabaseType(), row.type, wantedType) ? 1 : 0;
+            break;
+        }
+    }
+    return present;
+}
+
+// The number of rows the condition holds for; nullopt when the count was refused (after the
+// statement error box) or no statement could be had.
+std::optional<long long> CountRows(const std::string& sql, CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return std::nullopt;
+    }
+    std::string text = sql;
+    if (!db::Succeeded(
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+        ShowStatementError(statement.get());
+        return std::nullopt;
+    }
+    std::optional<long long> count;
+    if (db::Succeeded(SQLFetch(statement.get()))) {
+        count = NumberColumn<SQLBIGINT>(statement.get(), 1, SQL_C_SBIGINT);
+    }
+    SQLCloseCursor(statement.get());
+    return count;
+}
+
+std::string RowsReason(long long rows) {
+    if (rows == 1) {
+        return "1 row holds a value that would be changed or lost";
+    }
+    return std::to_string(rows) + " rows hold values that would be changed or lost";
+}
 
 }  // namespace
 
 int CheckColumn(std::string_view table, std::string_view column, std::string_view wantedType,
                 CheckRun& run) {
-    db::StatementHandle statement;
-    if (!run.Allocate(statement)) {
-        return 0;
-    }
-    std::string tableName(table);
-    std::string columnName(column);
-    run.CountCatalogueCall();
-    SQLRETURN rc = SQLColumns(statement.get(), nullptr, 0, nullptr, 0,
-                              reinterpret_cast<SQLCHAR*>(tableName.data()), SQL_NTS,
-                              reinterpret_cast<SQLCHAR*>(columnName.data()), SQL_NTS);
-    int state = -1;
-    if (rc == SQL_ERROR) {
-        run.CountRefusal();
-    } else {
-        // The names are search patterns ("_" matches any character): take only the row that
-        // is the entry's own column of the entry's own table.
-        while (db::Succeeded(SQLFetch(statement.get()))) {
-            if (!EqualsIgnoringCase(TextColumn(statement.get(), 3), table) ||
-                !EqualsIgnoringCase(TextColumn(statement.get(), 4), column)) {
-                continue;
-            }
-            ReportedType present;
-            present.dataType =
-                NumberColumn<SQLSMALLINT>(statement.get(), 5, SQL_C_SSHORT).value_or(0);
-            present.typeName = TextColumn(statement.get(), 6);
-            if (auto size = NumberColumn<SQLINTEGER>(statement.get(), 7, SQL_C_SLONG)) {
-                present.columnSize = *size;
-            }
-            present.decimalDigits = NumberColumn<SQLSMALLINT>(statement.get(), 9, SQL_C_SSHORT);
-            state = SameColumnType(CurrentDatabaseType(), present, wantedType) ? 1 : 0;
-            break;
-        }
-    }
-    SQLCloseCursor(statement.get());
-    return state;
+    return Inspect(table, column, wantedType, run).state;
 }
 
 void EnsureColumn(std::string_view table, std::string_view column, std::string_view wantedType,
                   CheckRun& run) {
-    int state = CheckColumn(table, column, wantedType, run);
-    if (state == 1) {
+    const Present present = Inspect(table, column, wantedType, run);
+    if (present.state == 1 || !present.handle) {
         return;
     }
-    bool missing = state == -1;
+    const DatabaseType type = CurrentDatabaseType();
+    const bool missing = present.state == -1;
     std::string line = missing ? Format(kAddedLine, {column, table, wantedType})
                                : Format(kChangedLine, {column, table, wantedType});
-    std::string sql =
-        AlterColumnStatement(CurrentDatabaseType(), missing, table, column, wantedType);
+    std::string attributes;
+    std::string sql = AlterColumnStatement(type, missing, table, column, wantedType);
+
+    // A type change is run only when every stored value survives it as it is.
+    auto withhold = [&](const std::string& reason) {
+        if (run.DryRun()) {
+            run.ListWithheld(reason, sql);
+        } else {
+            AppendLog(Format(kWithheldLine, {column, table, wantedType, reason}));
+        }
+        run.CountRefusal();
+    };
+    if (!missing && type == DatabaseType::MySql) {
+        auto kept = ReadKeptAttributes(table, column, wantedType, run);
+        if (!kept) {
+            withhold("its attributes couldn't be read");
+            return;
+        }
+        sql = AlterColumnStatement(type, missing, table, column, wantedType, *kept);
+    }
+    if (!missing) {
+        if (auto condition =
+                ChangedValueCondition(type, present.type.dataType, column, wantedType)) {
+            auto rows = CountRows(ChangedValueCount(table, column, *condition), run);
+            if (!rows) {
+                withhold("its values couldn't be checked");
+                return;
+            }
+            if (*rows > 0) {
+                withhold(RowsReason(*rows));
+                return;
+            }
+        }
+    }
 
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return;
     }
-    if (run.Execute(statement.get(), sql) == CheckRun::Outcome::Executed) {
+    if (run.Execute(statement.get(), sql, table) == CheckRun::Outcome::Executed) {
         AppendLog(line + "\r\n");
     }
 }

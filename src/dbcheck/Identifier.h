@@ -5,12 +5,15 @@
 
 namespace zaq::dbcheck {
 
-// Letters, digits, "_", "$" and "#", not starting with a digit: safe in SQL as it stands.
-bool IsPlainIdentifier(std::string_view name);
-
-// A name read from the database, made fit for a statement: a plain identifier as it stands,
-// anything else between the driver's identifier quote characters, doubled inside. An empty
-// or blank quote (the driver knows no quoting) falls back to the standard double quote.
+// A name read from the database, made fit for a statement: always between the driver's
+// identifier quote characters, doubled inside, so that the statement names exactly the object
+// the database reported (PostgreSQL folds unquoted names, "#" starts a MySQL comment). An
+// empty or blank quote (the driver knows no quoting) falls back to the standard double quote.
 std::string QuoteIdentifier(std::string_view name, std::string_view quote);
+
+// UTF-8 text from the database as a report line may show it: control characters (C0, DEL,
+// C1, the Unicode line and paragraph separators) and the backslash are written as escapes, so
+// that a name cannot break a line or pass for a statement.
+std::string EscapeForReport(std::string_view text);
 
 }  // namespace zaq::dbcheck

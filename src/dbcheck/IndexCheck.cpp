@@ -3,15 +3,18 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "dbcheck/AppendLog.h"
 #include "dbcheck/AsciiCase.h"
+#include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
+#include "dbcheck/Identifier.h"
 #include "dbcheck/StatementForms.h"
 
 namespace zaq::dbcheck {
@@ -27,79 +30,8 @@ constexpr char kCreating[] = "Trying to create index %s (table: %s)\r\n";
 constexpr char kCreated[] = "Index %s (table: %s) has been created\r\n";
 constexpr char kNotCreated[] = "Index %s (table: %s) hasn't been created\r\n";
 
-// Names arrive in buffers of 64 bytes, as ZAQ reads them; longer ones are cut.
-constexpr std::size_t kNameBufferSize = 64;
-
-struct TextField {
-    SQLCHAR text[kNameBufferSize] = {};
-    SQLLEN indicator = SQL_NULL_DATA;
-
-    bool IsNull() const { return indicator == SQL_NULL_DATA; }
-    std::string_view View() const { return reinterpret_cast<const char*>(text); }
-};
-
-// The four columns of an SQLStatistics row the check reads.
-struct IndexRow {
-    TextField schema;  // 2 TABLE_SCHEM
-    SQLINTEGER nonUnique = 0;
-    SQLLEN nonUniqueIndicator = SQL_NULL_DATA;  // 4 NON_UNIQUE
-    TextField index;                            // 6 INDEX_NAME
-    TextField column;                           // 9 COLUMN_NAME
-
-    void Bind(SQLHSTMT statement) {
-        SQLBindCol(statement, 2, SQL_C_CHAR, schema.text, sizeof schema.text, &schema.indicator);
-        SQLBindCol(statement, 4, SQL_C_SLONG, &nonUnique, 0, &nonUniqueIndicator);
-        SQLBindCol(statement, 6, SQL_C_CHAR, index.text, sizeof index.text, &index.indicator);
-        SQLBindCol(statement, 9, SQL_C_CHAR, column.text, sizeof column.text, &column.indicator);
-    }
-
-    // Before each fetch, so that nothing of the previous row survives. The buffers stay
-    // where they are, and so does the binding.
-    void Clear() { *this = IndexRow{}; }
-
-    bool Unique() const { return nonUniqueIndicator != SQL_NULL_DATA && nonUnique == 0; }
-};
-
-// Runs SQLStatistics on the table; false (after the statement error box) when the driver
-// cannot list the table's indexes.
-bool ListIndexes(SQLHSTMT statement, std::string_view table, CheckRun& run) {
-    std::string name(table);
-    run.CountCatalogueCall();
-    SQLRETURN rc =
-        SQLStatistics(statement, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
-                      SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
-    if (!db::Succeeded(rc)) {
-        run.Refused(statement);
-        return false;
-    }
-    return true;
-}
-
-// Lists the table's indexes and hands every row to onRow, keeping in schema the last schema
-// name a row carried. False when no statement could be had or the driver refused the list.
-// Some drivers serve one open result per connection: the cursor and its statement are gone
-// before this returns, so the caller may drop and create.
-template <typename OnRow>
-bool ReadIndexRows(std::string_view table, std::string& schema, CheckRun& run, OnRow onRow) {
-    db::StatementHandle statement;
-    if (!run.Allocate(statement) || !ListIndexes(statement.get(), table, run)) {
-        return false;
-    }
-    IndexRow row;
-    row.Bind(statement.get());
-    for (;;) {
-        row.Clear();
-        if (!db::Succeeded(SQLFetch(statement.get()))) {
-            break;
-        }
-        if (!row.schema.IsNull()) {
-            schema = row.schema.View();
-        }
-        onRow(row);
-    }
-    SQLCloseCursor(statement.get());
-    return true;
-}
+constexpr char kUnreadable[] =
+    "Couldn't read the whole name of index %s... (table: %s): it is left alone\r\n";
 
 // Executes the statement on a handle of its own and reports what became of it; a dry run
 // lists it instead.
@@ -109,7 +41,7 @@ void ExecuteReported(const std::string& sql, const char* done, const char* faile
     if (!run.Allocate(statement)) {
         return;
     }
-    switch (run.Execute(statement.get(), sql)) {
+    switch (run.Execute(statement.get(), sql, table)) {
         case CheckRun::Outcome::Executed:
             AppendLog(Format(done, {index, table}));
             break;
@@ -126,33 +58,62 @@ bool Contains(std::span<const std::string_view> names, std::string_view name) {
                        [&](std::string_view known) { return EqualsIgnoringCase(known, name); });
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return start.size() <= text.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
+}
+
 std::string ForReport(std::string_view name) {
-    return db::DriverTextToUtf8(name, kNameBufferSize);
+    return EscapeForReport(db::DriverTextToUtf8(name));
+}
+
+// A name the check will not act on, told once per run of the operation.
+void ReportUnreadable(std::string_view partialName, std::string_view table, CheckRun& run) {
+    AppendLog(Format(kUnreadable, {ForReport(partialName), table}));
+    run.CountRefusal();
 }
 
 }  // namespace
 
 void DropStrayIndexes(std::string_view table, std::span<const std::string_view> knownNames,
                       CheckRun& run) {
-    std::string schema;
-    // Every stray index, however many the table carries.
-    std::vector<std::string> stray;
-    const bool listed = ReadIndexRows(table, schema, run, [&](const IndexRow& row) {
-        if (row.index.IsNull()) {
-            return;
-        }
-        std::string_view name = row.index.View();
-        bool collected = std::any_of(stray.begin(), stray.end(), [&](const std::string& s) {
-            return EqualsIgnoringCase(s, name);
-        });
-        if (Contains(knownNames, name) || collected || row.Unique() ||
-            EqualsIgnoringCase(name, "primary")) {
-            return;
-        }
-        stray.emplace_back(name);
-    });
-    if (!listed) {
+    const auto rows = run.Tables().Indexes(table, run);
+    if (!rows) {
         return;
+    }
+    // An index with any row that could not be read whole is left alone, whatever its
+    // other rows say.
+    std::vector<std::string> unreadable;
+    for (const IndexRow& row : *rows) {
+        if (!row.Whole() && !(row.index.null && row.index.whole) &&
+            std::find(unreadable.begin(), unreadable.end(), row.index.text) == unreadable.end()) {
+            unreadable.push_back(row.index.text);
+        }
+    }
+    std::string schema;
+    // Every stray index, however many the table carries, each once however many columns it
+    // has. The database's own spelling tells indexes apart: on PostgreSQL "IX_A" and ix_a
+    // are two.
+    std::vector<std::string> stray;
+    for (const IndexRow& row : *rows) {
+        if (!row.Whole()) {
+            continue;
+        }
+        if (!row.schema.null) {
+            schema = row.schema.text;
+        }
+        if (row.index.null) {
+            continue;
+        }
+        const std::string& name = row.index.text;
+        if (Contains(knownNames, name) || row.Unique() || EqualsIgnoringCase(name, "primary") ||
+            std::find(stray.begin(), stray.end(), name) != stray.end() ||
+            std::find(unreadable.begin(), unreadable.end(), name) != unreadable.end()) {
+            continue;
+        }
+        stray.push_back(name);
+    }
+    for (const std::string& name : unreadable) {
+        ReportUnreadable(name, table, run);
     }
     for (const std::string& name : stray) {
         if (!name.empty() && name.front() != '{') {
@@ -164,42 +125,81 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
 bool CheckIndex(std::string_view table, std::string_view index, std::string& schema,
                 std::span<const std::string_view> columns, CheckRun& run) {
     AppendLog(Format(kChecking, {index, table}));
-    std::vector<std::string_view> remaining(columns.begin(), columns.end());
-
-    bool seen = false;
-    bool differs = false;
-    bool unique = false;
-    const bool listed = ReadIndexRows(table, schema, run, [&](const IndexRow& row) {
-        if (row.index.IsNull() || !EqualsIgnoringCase(row.index.View(), index)) {
-            return;
-        }
-        seen = true;
-        unique = row.Unique();
-        auto at = row.column.IsNull()
-                      ? remaining.end()
-                      : std::find_if(remaining.begin(), remaining.end(), [&](std::string_view c) {
-                            return EqualsIgnoringCase(c, row.column.View());
-                        });
-        if (at == remaining.end()) {
-            differs = true;
-        } else {
-            remaining.erase(at);
-        }
-    });
-    if (!listed) {
+    const auto rows = run.Tables().Indexes(table, run);
+    if (!rows) {
         return false;
     }
 
-    if (!seen) {
+    // Each index the database reports under the wanted name, in any case of its letters.
+    struct Reported {
+        std::string name;
+        bool unique = false;
+        bool differs = false;
+        std::vector<std::string_view> remaining;
+
+        bool Differs() const { return differs || !remaining.empty(); }
+    };
+    std::vector<Reported> reported;
+    std::string unreadable;
+    bool anyUnreadable = false;
+    for (const IndexRow& row : *rows) {
+        if (!row.Whole()) {
+            // It might be the wanted index: then nothing is done to it.
+            if (!(row.index.null && row.index.whole) &&
+                (row.index.null || StartsWithIgnoringCase(index, row.index.text) ||
+                 EqualsIgnoringCase(index, row.index.text))) {
+                anyUnreadable = true;
+                unreadable = row.index.text;
+            }
+            continue;
+        }
+        if (!row.schema.null) {
+            schema = row.schema.text;
+        }
+        if (row.index.null || !EqualsIgnoringCase(row.index.text, index)) {
+            continue;
+        }
+        auto it = std::find_if(reported.begin(), reported.end(),
+                               [&](const Reported& r) { return r.name == row.index.text; });
+        if (it == reported.end()) {
+            reported.push_back({row.index.text, false, false, {columns.begin(), columns.end()}});
+            it = reported.end() - 1;
+        }
+        it->unique = row.Unique();
+        auto at = row.column.null ? it->remaining.end()
+                                  : std::find_if(it->remaining.begin(), it->remaining.end(),
+                                                 [&](std::string_view c) {
+                                                     return EqualsIgnoringCase(c, row.column.text);
+                                                 });
+        if (at == it->remaining.end()) {
+            it->differs = true;
+        } else {
+            it->remaining.erase(at);
+        }
+    }
+
+    if (anyUnreadable) {
+        ReportUnreadable(unreadable, table, run);
+        return true;
+    }
+    if (reported.empty()) {
         AppendLog(Format(kNotFound, {index, table}));
         return false;
     }
-    if ((remaining.empty() && !differs) || unique) {
-        // A unique index with other columns may carry a constraint: it stays as it is.
+    // A unique index with other columns may carry a constraint: it stays as it is.
+    const bool present = std::any_of(reported.begin(), reported.end(),
+                                     [](const Reported& r) { return r.unique || !r.Differs(); });
+    // A plain one with other columns goes, under the name the database gave it, also when
+    // it is a stale twin of the right one in another case.
+    for (const Reported& r : reported) {
+        if (r.Differs() && !r.unique) {
+            DropIndex(table, r.name, schema, run);
+        }
+    }
+    if (present) {
         AppendLog(Format(kFound, {index, table}));
         return true;
     }
-    DropIndex(table, index, schema, run);
     AppendLog(Format(kNotFound, {index, table}));
     return false;
 }
@@ -216,9 +216,11 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
 void CreateIndex(std::string_view table, std::string_view index, std::string_view schema,
                  std::span<const std::string_view> columns, CheckRun& run) {
     AppendLog(Format(kCreating, {index, table}));
-    ExecuteReported(CreateIndexStatement(CurrentDatabaseType(), table, run.Quote(index),
-                                         run.Quote(schema), columns),
-                    kCreated, kNotCreated, index, table, run);
+    // The catalogue's own name goes as the catalogue writes it; only the schema came from
+    // the database.
+    ExecuteReported(
+        CreateIndexStatement(CurrentDatabaseType(), table, index, run.Quote(schema), columns),
+        kCreated, kNotCreated, index, table, run);
 }
 
 }  // namespace zaq::dbcheck

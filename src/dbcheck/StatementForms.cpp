@@ -34,9 +34,11 @@ AlterPieces AlterColumnPieces(DatabaseType type, bool missing) {
 }
 
 std::string AlterColumnStatement(DatabaseType type, bool missing, std::string_view table,
-                                 std::string_view column, std::string_view wantedType) {
+                                 std::string_view column, std::string_view wantedType,
+                                 std::string_view attributes) {
     AlterPieces pieces = AlterColumnPieces(type, missing);
-    return Format(kAlter, {table, pieces.action, column, pieces.separator, wantedType});
+    return Format(kAlter, {table, pieces.action, column, pieces.separator, wantedType}) +
+           std::string(attributes);
 }
 
 std::string DropIndexStatement(DatabaseType type, std::string_view table, std::string_view index,

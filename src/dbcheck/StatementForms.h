@@ -18,8 +18,10 @@ struct AlterPieces {
 };
 AlterPieces AlterColumnPieces(DatabaseType type, bool missing);
 
+// attributes follow the type as they stand (the column's kept definition on MySQL).
 std::string AlterColumnStatement(DatabaseType type, bool missing, std::string_view table,
-                                 std::string_view column, std::string_view wantedType);
+                                 std::string_view column, std::string_view wantedType,
+                                 std::string_view attributes = {});
 
 // schema may be empty; Oracle and PostgreSQL qualify the index with it when it is not.
 std::string DropIndexStatement(DatabaseType type, std::string_view table, std::string_view index,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "CatalogueFixture.h"
 #include "dbcheck/Catalogue.h"
 
 namespace zaq::dbcheck {
@@ -68,6 +70,42 @@ TEST(Catalogue, EveryIndexThatMustExistIsKnownToItsTable) {
         EXPECT_NE(std::find(known->names.begin(), known->names.end(), e.index), known->names.end())
             << e.index;
         EXPECT_FALSE(e.columns.empty());
+    }
+}
+
+// The fixture was copied by hand from the specification: a changed type, column or index in
+// the code shows here.
+TEST(Catalogue, ColumnCatalogueIsTheSpecifiedOneOnEveryDatabaseType) {
+    const auto& expected = test::ExpectedCatalogue().columns;
+    ASSERT_EQ(ColumnCatalogue().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ColumnEntry& e = ColumnCatalogue()[i];
+        SCOPED_TRACE(expected[i].table + "." + expected[i].column);
+        EXPECT_EQ(e.table, expected[i].table);
+        EXPECT_EQ(e.column, expected[i].column);
+        for (DatabaseType type : kAllDatabaseTypes) {
+            EXPECT_EQ(WantedType(e, TypeWordsFor(type)), expected[i].TypeOn(type)) << LogWord(type);
+        }
+    }
+}
+
+TEST(Catalogue, IndexCataloguesAreTheSpecifiedOnes) {
+    const auto& known = test::ExpectedCatalogue().known;
+    ASSERT_EQ(KnownIndexCatalogue().size(), known.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const KnownIndexes& k = KnownIndexCatalogue()[i];
+        EXPECT_EQ(k.table, known[i].table);
+        EXPECT_EQ(std::vector<std::string>(k.names.begin(), k.names.end()), known[i].names)
+            << known[i].table;
+    }
+    const auto& indexes = test::ExpectedCatalogue().indexes;
+    ASSERT_EQ(IndexCatalogue().size(), indexes.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const IndexEntry& e = IndexCatalogue()[i];
+        EXPECT_EQ(e.table, indexes[i].table);
+        EXPECT_EQ(e.index, indexes[i].index);
+        EXPECT_EQ(std::vector<std::string>(e.columns.begin(), e.columns.end()), indexes[i].columns)
+            << indexes[i].index;
     }
 }
 

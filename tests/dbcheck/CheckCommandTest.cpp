@@ -67,6 +67,15 @@ TEST_F(CheckCommand, ExitStatusTellsWhetherSomethingWouldChangeOrWasRefused) {
     EXPECT_EQ(platform.report.find("-- "), std::string::npos);
     EXPECT_EQ(Run(dsn, user, password, {}), 0);
 
+    // A type change withheld because it would lose stored values fails the run.
+    ASSERT_EQ(session.ExecScript(ReadFixture("postgres.sql")), std::nullopt);
+    ASSERT_EQ(session.ExecScript(ReadFixture("postgres-values.sql")), std::nullopt);
+    EXPECT_EQ(Run(dsn, user, password, {}), 1);
+    EXPECT_NE(platform.report.find("Type of column COD (table SITE) hasn't been changed to "
+                                   "VARCHAR(6): 1 row holds a value that would be changed or "
+                                   "lost\r\n"),
+              std::string::npos);
+
     EXPECT_EQ(Run(dsn, user, "wrong" + password, {}), 2);
     EXPECT_TRUE(platform.report.starts_with(
         "Trying to get database type...\r\nDatabase type: undefined\r\n"));

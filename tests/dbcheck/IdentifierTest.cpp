@@ -7,17 +7,18 @@
 namespace zaq::dbcheck {
 namespace {
 
-TEST(Identifier, PlainNamesStandAndOthersAreQuotedWithTheQuoteDoubledInside) {
+TEST(Identifier, EveryNameIsQuotedWithTheQuoteDoubledInside) {
     struct Case {
         const char* name;
         const char* quote;
         const char* expected;
     };
     const Case cases[] = {
-        {"IX_OLD", "\"", "IX_OLD"},
-        {"ix_old", "`", "ix_old"},
-        {"A$B#C_9", "\"", "A$B#C_9"},
-        {"_X", "\"", "_X"},
+        {"IX_OLD", "\"", "\"IX_OLD\""},
+        {"ix_old", "`", "`ix_old`"},
+        {"VICTIM", "\"", "\"VICTIM\""},
+        {"IX#OLD", "`", "`IX#OLD`"},
+        {"A$B#C_9", "\"", "\"A$B#C_9\""},
         {"9LIVES", "\"", "\"9LIVES\""},
         {"IX OLD", "\"", "\"IX OLD\""},
         {"{GUID}", "`", "`{GUID}`"},
@@ -44,10 +45,31 @@ TEST(Identifier, NoSchemaReportedLeavesDropAndCreateUnqualified) {
         DropIndexStatement(DatabaseType::Postgres, "SITE", run.Quote("Ix Old"), run.Quote("")),
         "drop index \"Ix Old\"");
     EXPECT_EQ(DropIndexStatement(DatabaseType::Oracle, "SITE", run.Quote("IX_OLD"), run.Quote("")),
-              "drop index IX_OLD");
-    EXPECT_EQ(CreateIndexStatement(DatabaseType::Oracle, "FILELIST", run.Quote("IX_TEND"),
-                                   run.Quote(""), columns),
-              "create index IX_TEND on FILELIST(TEND)");
+              "drop index \"IX_OLD\"");
+    EXPECT_EQ(
+        CreateIndexStatement(DatabaseType::Oracle, "FILELIST", "IX_TEND", run.Quote(""), columns),
+        "create index IX_TEND on FILELIST(TEND)");
+}
+
+TEST(Identifier, ControlCharactersAndBackslashesOfANameAreEscapedForTheReport) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"IX_OLD", "IX_OLD"},
+        {"ix\n-- drop table canary;", "ix\\n-- drop table canary;"},
+        {"a\r\tb", "a\\r\\tb"},
+        {"bell\x07\x1B\x7F", "bell\\x07\\x1B\\x7F"},
+        {"back\\slash", "back\\\\slash"},
+        {"c1\xC2\x85x", "c1\\u0085x"},
+        {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls\\u2028ps\\u2029"},
+        {"\xD0\x98\xD0\x94 \xE2\x80\x94", "\xD0\x98\xD0\x94 \xE2\x80\x94"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(EscapeForReport(c.text), c.shown);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sql.h>
+
+#include <optional>
+
+#include "dbcheck/CatalogueText.h"
+#include "dbcheck/TypeEquivalence.h"
+
+namespace zaq::dbcheck {
+
+// The columns of an SQLStatistics row the check reads.
+struct IndexRow {
+    CatalogueText schema;                 // 2 TABLE_SCHEM
+    std::optional<SQLINTEGER> nonUnique;  // 4 NON_UNIQUE
+    CatalogueText index;                  // 6 INDEX_NAME; NULL on the table statistics row
+    CatalogueText column;                 // 9 COLUMN_NAME
+
+    bool Whole() const { return schema.whole && index.whole && column.whole; }
+    bool Unique() const { return nonUnique && *nonUnique == 0; }
+};
+
+// The columns of an SQLColumns row the check reads.
+struct ColumnRow {
+    CatalogueText table;   // 3 TABLE_NAME
+    CatalogueText column;  // 4 COLUMN_NAME
+    ReportedType type;     // 5 DATA_TYPE, 6 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS
+};
+
+}  // namespace zaq::dbcheck

@@ -1,0 +1,151 @@
+#include "dbcheck/TableCatalogue.h"
+
+#include <sqlext.h>
+
+#include "db/OdbcHandle.h"
+#include "dbcheck/AsciiCase.h"
+#include "dbcheck/CheckRun.h"
+
+namespace zaq::dbcheck {
+namespace {
+
+// Names arrive whole however long; this is only the first piece.
+constexpr std::size_t kNamePiece = 256;
+
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        c = FoldAscii(c);
+    }
+    return out;
+}
+
+template <typename T>
+std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType) {
+    T value{};
+    SQLLEN indicator = 0;
+    if (!db::Succeeded(SQLGetData(statement, number, cType, &value, 0, &indicator)) ||
+        indicator == SQL_NULL_DATA) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// SQLColumns for one table, or for every table when table is empty; nullopt when no
+// statement could be had or the driver refused.
+std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return std::nullopt;
+    }
+    std::string name(table);
+    run.CountCatalogueCall();
+    SQLRETURN rc = SQLColumns(statement.get(), nullptr, 0, nullptr, 0,
+                              table.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(name.data()),
+                              table.empty() ? 0 : SQL_NTS, nullptr, 0);
+    if (rc == SQL_ERROR) {
+        return std::nullopt;
+    }
+    std::vector<ColumnRow> rows;
+    while (db::Succeeded(SQLFetch(statement.get()))) {
+        ColumnRow row;
+        row.table = ReadCatalogueText(statement.get(), 3, kNamePiece);
+        row.column = ReadCatalogueText(statement.get(), 4, kNamePiece);
+        row.type.dataType = NumberColumn<SQLSMALLINT>(statement.get(), 5, SQL_C_SSHORT).value_or(0);
+        row.type.typeName = ReadCatalogueText(statement.get(), 6, kNamePiece).text;
+        if (auto size = NumberColumn<SQLINTEGER>(statement.get(), 7, SQL_C_SLONG)) {
+            row.type.columnSize = *size;
+        }
+        row.type.decimalDigits = NumberColumn<SQLSMALLINT>(statement.get(), 9, SQL_C_SSHORT);
+        rows.push_back(std::move(row));
+    }
+    SQLCloseCursor(statement.get());
+    return rows;
+}
+
+// Some drivers serve one open result per connection: the cursor and its statement are gone
+// before this returns, so the caller may drop and create.
+std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return std::nullopt;
+    }
+    std::string name(table);
+    run.CountCatalogueCall();
+    SQLRETURN rc =
+        SQLStatistics(statement.get(), nullptr, 0, nullptr, 0,
+                      reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+    if (!db::Succeeded(rc)) {
+        run.Refused(statement.get());
+        return std::nullopt;
+    }
+    std::vector<IndexRow> rows;
+    while (db::Succeeded(SQLFetch(statement.get()))) {
+        IndexRow row;
+        row.schema = ReadCatalogueText(statement.get(), 2, kNamePiece);
+        row.nonUnique = NumberColumn<SQLINTEGER>(statement.get(), 4, SQL_C_SLONG);
+        row.index = ReadCatalogueText(statement.get(), 6, kNamePiece);
+        row.column = ReadCatalogueText(statement.get(), 9, kNamePiece);
+        rows.push_back(std::move(row));
+    }
+    SQLCloseCursor(statement.get());
+    return rows;
+}
+
+}  // namespace
+
+bool TableCatalogue::ReadAllColumns(CheckRun& run) {
+    m_allColumnsTried = true;
+    auto rows = ReadColumnRows({}, run);
+    if (!rows) {
+        return false;
+    }
+    m_allColumnsRead = true;
+    for (ColumnRow& row : *rows) {
+        if (row.table.whole && !row.table.null) {
+            auto& kept = m_columns[Folded(row.table.text)];
+            kept.push_back(std::move(row));
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<ColumnRow>> TableCatalogue::Columns(std::string_view table,
+                                                              CheckRun& run) {
+    const std::string key = Folded(table);
+    if (auto it = m_columns.find(key); it != m_columns.end()) {
+        return it->second;
+    }
+    if (!m_allColumnsTried) {
+        // Nothing for the table in the answer about every table: it has no columns.
+        if (ReadAllColumns(run)) {
+            return m_columns[key];
+        }
+    }
+    auto rows = ReadColumnRows(table, run);
+    if (rows) {
+        m_columns[key] = *rows;
+    }
+    return rows;
+}
+
+std::optional<std::vector<IndexRow>> TableCatalogue::Indexes(std::string_view table,
+                                                             CheckRun& run) {
+    const std::string key = Folded(table);
+    if (auto it = m_indexes.find(key); it != m_indexes.end()) {
+        return it->second;
+    }
+    auto rows = ReadIndexRows(table, run);
+    if (rows) {
+        m_indexes[key] = *rows;
+    }
+    return rows;
+}
+
+void TableCatalogue::Changed(std::string_view table) {
+    const std::string key = Folded(table);
+    m_columns.erase(key);
+    m_indexes.erase(key);
+}
+
+}  // namespace zaq::dbcheck

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DbcheckTestSupport.h"
+#include "ServicesBackend.h"
+#include "db/OdbcDatabaseLink.h"
+#include "dbcheck/CheckDatabase.h"
+#include "settings/DatabaseLink.h"
+#include "settings/Settings.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TempDir.h"
+
+namespace zaq::dbcheck {
+namespace {
+
+using test::Env;
+using test::ReadFixture;
+
+class PostgresTypeChange : public test::OnServices {};
+
+TEST_P(PostgresTypeChange, ChangeThatWouldAlterStoredValuesIsNotRunAndCountsAsFailed) {
+    ASSERT_EQ(session->ExecScript(ReadFixture("postgres-values.sql")), std::nullopt);
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary dry = CheckDatabase({.dryRun = true});
+    EXPECT_EQ(dry.refused, 3);
+    EXPECT_NE(platform.report.find("\r\n-- not run (1 row holds a value that would be changed or "
+                                   "lost): alter table SITE alter COD type VARCHAR(6)\r\n"),
+              std::string::npos);
+    EXPECT_NE(platform.report.find("\r\n-- alter table FILELIST alter CALPER type FLOAT\r\n"),
+              std::string::npos);
+
+    platform.report.clear();
+    CheckSummary run = CheckDatabase();
+    const std::string& report = platform.report;
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_EQ(run.refused, 3);
+    for (const char* line : {
+             "Type of column COD (table SITE) hasn't been changed to VARCHAR(6): 1 row holds a "
+             "value that would be changed or lost\r\n",
+             "Type of column ONDATE (table SITE) hasn't been changed to DATE: 1 row holds a value "
+             "that would be changed or lost\r\n",
+             "Type of column ORID (table ORIGIN) hasn't been changed to INT: 1 row holds a value "
+             "that would be changed or lost\r\n",
+             "Type of column CALPER (table FILELIST) has been changed to FLOAT\r\n",
+         }) {
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    }
+
+    // The server's own catalogue and data.
+    test::Columns site = ColumnsOf("SITE");
+    EXPECT_EQ(site["COD"], "VARCHAR(10)");
+    EXPECT_EQ(site["ONDATE"], "TIMESTAMP WITHOUT TIME ZONE");
+    EXPECT_EQ(ColumnsOf("ORIGIN")["ORID"], "BIGINT");
+    EXPECT_EQ(ColumnsOf("FILELIST")["CALPER"], "FLOAT");
+    EXPECT_EQ(Value("select COD || ' ' || ONDATE from SITE where NINDEX = 1"),
+              "ABCDEFGH 1995-01-01 12:34:56");
+    EXPECT_EQ(Value("select count(*) from ORIGIN where ORID = 3000000000"), "1");
+    EXPECT_EQ(Value("select CALPER from FILELIST"), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, PostgresTypeChange, ::testing::Values(test::kBackends[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SqlMode {
+    const char* name;
+    const char* mode;
+};
+
+// MariaDB under a strict and a forgiving sql_mode, set for the check's own connection by a
+// data source of the test's own that runs an initial statement.
+class MariaDbTypeChange : public ::testing::TestWithParam<SqlMode> {
+protected:
+    void SetUp() override {
+        if (!*Env("ZAQ_MARIADB_DSN") || !*Env("ZAQ_MARIADB_PORT")) {
+            GTEST_SKIP() << "ZAQ_MARIADB_DSN is not set: run scripts/services start and "
+                            "eval \"$(scripts/services env)\" first";
+        }
+        // unixODBC keeps what it read of a data source: one name per mode.
+        dsn = std::string("zaq_mariadb_") + GetParam().name;
+        dir.write("odbc.ini", "[" + dsn +
+                                  "]\nDriver=MariaDB Unicode\n"
+                                  "Server=127.0.0.1\nPort=" +
+                                  Env("ZAQ_MARIADB_PORT") +
+                                  "\nDatabase=zaq\nInitStmt=SET SESSION sql_mode='" +
+                                  GetParam().mode + "'\n");
+        userIni = std::make_unique<zaq::test::ScopedEnv>("ODBCINI", dir.file("odbc.ini").c_str());
+        session = std::make_unique<test::OdbcSession>(dsn, Env("ZAQ_MARIADB_USER"),
+                                                      Env("ZAQ_MARIADB_PASSWORD"));
+        ASSERT_EQ(session->error(), "");
+        ASSERT_EQ(Value("select @@SESSION.sql_mode"), GetParam().mode);
+        ASSERT_EQ(session->ExecScript(ReadFixture("mariadb.sql")), std::nullopt);
+        ASSERT_EQ(session->ExecScript(ReadFixture("mariadb-values.sql")), std::nullopt);
+
+        db::InstallOdbcDatabaseLink();
+        ResetGlobalSettings();
+        GlobalSettings().dataSource = dsn;
+        GlobalSettings().user = Env("ZAQ_MARIADB_USER");
+        GlobalSettings().password = Env("ZAQ_MARIADB_PASSWORD");
+    }
+    void TearDown() override {
+        InstallDatabaseLink(nullptr);
+        ResetGlobalSettings();
+    }
+    std::string Value(const std::string& sql) {
+        auto rows = session->Query(sql);
+        return rows.empty() || rows[0].empty() ? "" : rows[0][0];
+    }
+    // IS_NULLABLE, COLUMN_DEFAULT, EXTRA, COLUMN_COMMENT, COLUMN_TYPE.
+    std::vector<std::string> Definition(const std::string& table, const std::string& column) {
+        auto rows = session->Query(
+            "select IS_NULLABLE, coalesce(COLUMN_DEFAULT, '(none)'), EXTRA, COLUMN_COMMENT, "
+            "upper(COLUMN_TYPE) from information_schema.COLUMNS where TABLE_SCHEMA = database() "
+            "and TABLE_NAME = '" +
+            table + "' and COLUMN_NAME = '" + column + "'");
+        return rows.empty() ? std::vector<std::string>{} : rows[0];
+    }
+
+    std::string dsn;
+    zaq::test::TempDir dir;
+    std::unique_ptr<zaq::test::ScopedEnv> userIni;
+    std::unique_ptr<test::OdbcSession> session;
+};
+
+TEST_P(MariaDbTypeChange, ModifyKeepsTheColumnsDefinitionAndNeverLosesValues) {
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary dry = CheckDatabase({.dryRun = true});
+    EXPECT_EQ(dry.refused, 2);
+    EXPECT_NE(platform.report.find("\r\n-- alter table ORIGIN modify ORID INT NOT NULL "
+                                   "AUTO_INCREMENT COMMENT 'origin id'\r\n"),
+              std::string::npos);
+    EXPECT_NE(platform.report.find(
+                  "\r\n-- not run (1 row holds a value that would be changed or lost): alter "
+                  "table ARRIVAL modify ARID INT NOT NULL\r\n"),
+              std::string::npos);
+
+    platform.report.clear();
+    CheckSummary run = CheckDatabase();
+    const std::string& report = platform.report;
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_EQ(run.refused, 2);
+    for (const char* line : {
+             "Type of column COD (table SITE) hasn't been changed to VARCHAR(6): 1 row holds a "
+             "value that would be changed or lost\r\n",
+             "Type of column ARID (table ARRIVAL) hasn't been changed to INT: 1 row holds a value "
+             "that would be changed or lost\r\n",
+             "Type of column ORID (table ORIGIN) has been changed to INT\r\n",
+             "Type of column COMMENTS (table ORIGIN) has been changed to VARCHAR(255)\r\n",
+         }) {
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    }
+
+    EXPECT_EQ(Definition("SITE", "COD").back(), "VARCHAR(10)");
+    EXPECT_EQ(Value("select COD from SITE where NINDEX = 1"), "ABCDEFGH");
+    EXPECT_EQ(Definition("ARRIVAL", "ARID").back(), "BIGINT(20)");
+    EXPECT_EQ(Value("select count(*) from ARRIVAL where ARID = 3000000000"), "1");
+    EXPECT_EQ(Definition("ORIGIN", "ORID"),
+              (std::vector<std::string>{"NO", "(none)", "auto_increment", "origin id", "INT(11)"}));
+    EXPECT_EQ(Definition("ORIGIN", "COMMENTS"),
+              (std::vector<std::string>{"NO", "'none'", "", "free text", "VARCHAR(255)"}));
+    EXPECT_EQ(Value("select concat(ORID, ' ', COMMENTS) from ORIGIN"), "7 small");
+    EXPECT_EQ(Definition("FILELIST", "CALPER").back(), "DOUBLE");
+    EXPECT_EQ(Value("select CALPER from FILELIST"), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, MariaDbTypeChange,
+                         ::testing::Values(SqlMode{"Strict", "STRICT_ALL_TABLES"},
+                                           SqlMode{"Forgiving", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zaq::dbcheck
