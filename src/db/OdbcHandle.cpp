@@ -1,6 +1,7 @@
 #include "db/OdbcHandle.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace zaq::db {
 
@@ -24,6 +25,27 @@ std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle) {
     // Measured within the buffer: a driver that fills it leaves no NUL to stop at.
     const auto* text = reinterpret_cast<const char*>(message);
     return std::string(text, strnlen(text, sizeof message - 1));
+}
+
+bool ConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle) {
+    if (handle == SQL_NULL_HANDLE) {
+        return false;
+    }
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLCHAR message[8] = {};
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, nullptr, message,
+                                     sizeof message, &length);
+        if (!Succeeded(rc)) {
+            return false;
+        }
+        const std::string_view code(reinterpret_cast<const char*>(state), 5);
+        // 08: the connection failed or was closed; HYT: the driver's own timeouts.
+        if (code.substr(0, 2) == "08" || code == "HYT00" || code == "HYT01") {
+            return true;
+        }
+    }
 }
 
 }  // namespace zaq::db

@@ -66,4 +66,8 @@ bool AllocateOdbc3Environment(EnvironmentHandle& env);
 // the Unicode drivers, the driver's own code page otherwise); empty when there is none.
 std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// A diagnostic of the handle says the connection is gone or timed out (SQLSTATE 08xxx,
+// HYT00, HYT01): nothing later on it can succeed.
+bool ConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle);
+
 }  // namespace zaq::db

@@ -41,21 +41,38 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     AppendLog(message);
     run.ReadDriverInfo();
 
-    for (const ColumnEntry& entry : ColumnCatalogue()) {
-        EnsureColumn(entry.table, entry.column, WantedType(entry, words), run);
-    }
-
-    AppendLog("\r\nChecking indexes...\r\n");
-    for (const KnownIndexes& known : KnownIndexCatalogue()) {
-        DropStrayIndexes(known.table, known.names, run);
-    }
-    AppendLog("\r\n");
-    for (const IndexEntry& entry : IndexCatalogue()) {
-        if (!CheckIndex(entry.table, entry.index, schema, entry.columns, run)) {
-            CreateIndex(entry.table, entry.index, schema, entry.columns, run);
+    // A lost connection fails every later step: one line says so instead of a box each.
+    auto stopped = [&] {
+        if (run.Lost()) {
+            AppendLog("\r\nThe connection to the database was lost: the check stopped.\r\n");
         }
-    }
-    AppendLog("\r\nChecking complete...");
+        return run.Lost();
+    };
+    [&] {
+        for (const ColumnEntry& entry : ColumnCatalogue()) {
+            EnsureColumn(entry.table, entry.column, WantedType(entry, words), run);
+            if (stopped()) {
+                return;
+            }
+        }
+        AppendLog("\r\nChecking indexes...\r\n");
+        for (const KnownIndexes& known : KnownIndexCatalogue()) {
+            DropStrayIndexes(known.table, known.names, run);
+            if (stopped()) {
+                return;
+            }
+        }
+        AppendLog("\r\n");
+        for (const IndexEntry& entry : IndexCatalogue()) {
+            if (!CheckIndex(entry.table, entry.index, schema, entry.columns, run)) {
+                CreateIndex(entry.table, entry.index, schema, entry.columns, run);
+            }
+            if (stopped()) {
+                return;
+            }
+        }
+        AppendLog("\r\nChecking complete...");
+    }();
 
     CurrentDatabaseLink().Disconnect();
     return run.Summary();

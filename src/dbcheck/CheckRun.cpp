@@ -91,7 +91,23 @@ void CheckRun::ListWithheld(std::string_view reason, const std::string& sql) {
 
 void CheckRun::Refused(SQLHSTMT statement) {
     ++m_summary.refused;
+    ShowFailure(statement);
+}
+
+void CheckRun::ShowFailure(SQLHSTMT statement) {
+    // After a lost connection every step fails alike; its one box has said why.
+    if (m_lost) {
+        return;
+    }
+    m_lost = db::ConnectionLost(SQL_HANDLE_STMT, statement);
     ShowStatementError(statement);
+}
+
+void CheckRun::QueryFailed(SQLHSTMT statement) {
+    if (!m_lost && db::ConnectionLost(SQL_HANDLE_STMT, statement)) {
+        m_lost = true;
+        ShowStatementError(statement);
+    }
 }
 
 }  // namespace zaq::dbcheck

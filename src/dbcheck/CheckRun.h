@@ -59,6 +59,13 @@ public:
 
     // Shows the driver's first diagnostic of the handle and counts the refusal.
     void Refused(SQLHSTMT statement);
+    // The statement error box for a failure the caller counts itself.
+    void ShowFailure(SQLHSTMT statement);
+    // A catalogue query failed without a box of its own: shown all the same when it lost
+    // the connection, which would otherwise end the run without a word.
+    void QueryFailed(SQLHSTMT statement);
+    // The connection was lost or timed out: the run stops at the next step.
+    bool Lost() const { return m_lost; }
     // A refusal the operator is not shown (a failed column query), or a step the check
     // withheld itself (a name it could not read whole, a type change that would lose data).
     void CountRefusal() { ++m_summary.refused; }
@@ -72,6 +79,7 @@ private:
     std::string m_quote = "\"";
     TableCatalogue m_tables;
     bool m_mariaDb = false;
+    bool m_lost = false;
     CheckSummary m_summary;
 };
 

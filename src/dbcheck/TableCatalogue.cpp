@@ -44,10 +44,12 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
                               table.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(name.data()),
                               table.empty() ? 0 : SQL_NTS, nullptr, 0);
     if (rc == SQL_ERROR) {
+        run.QueryFailed(statement.get());
         return std::nullopt;
     }
     std::vector<ColumnRow> rows;
-    while (db::Succeeded(SQLFetch(statement.get()))) {
+    SQLRETURN fetched = SQL_SUCCESS;
+    while (db::Succeeded(fetched = SQLFetch(statement.get()))) {
         ColumnRow row;
         row.table = ReadCatalogueText(statement.get(), 3, kNamePiece);
         row.column = ReadCatalogueText(statement.get(), 4, kNamePiece);
@@ -58,6 +60,11 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
         }
         row.type.decimalDigits = NumberColumn<SQLSMALLINT>(statement.get(), 9, SQL_C_SSHORT);
         rows.push_back(std::move(row));
+    }
+    // A result cut short by an error must not pass for the whole table.
+    if (fetched == SQL_ERROR) {
+        run.QueryFailed(statement.get());
+        return std::nullopt;
     }
     SQLCloseCursor(statement.get());
     return rows;
@@ -80,13 +87,19 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, Check
         return std::nullopt;
     }
     std::vector<IndexRow> rows;
-    while (db::Succeeded(SQLFetch(statement.get()))) {
+    SQLRETURN fetched = SQL_SUCCESS;
+    while (db::Succeeded(fetched = SQLFetch(statement.get()))) {
         IndexRow row;
         row.schema = ReadCatalogueText(statement.get(), 2, kNamePiece);
         row.nonUnique = NumberColumn<SQLINTEGER>(statement.get(), 4, SQL_C_SLONG);
         row.index = ReadCatalogueText(statement.get(), 6, kNamePiece);
         row.column = ReadCatalogueText(statement.get(), 9, kNamePiece);
         rows.push_back(std::move(row));
+    }
+    // A result cut short by an error must not pass for the whole table.
+    if (fetched == SQL_ERROR) {
+        run.Refused(statement.get());
+        return std::nullopt;
     }
     SQLCloseCursor(statement.get());
     return rows;

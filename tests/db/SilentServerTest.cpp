@@ -162,8 +162,8 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
     }
 }
 
-// The relay freezes at the check's first look at SITE, after it has read FILELIST: the report
-// has those steps, and the rest of the run fails fast on the lost connection.
+// The relay freezes at the check's first look at SITE: the report has the steps before it,
+// and the run stops on the lost connection instead of failing every later step.
 TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
@@ -188,7 +188,15 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
         const std::string type = server.mariadb ? "mysql" : "postgres";
         EXPECT_EQ(run.out.rfind("Trying to get database type...\r\nDatabase type: " + type, 0), 0u)
             << run.out;
-        EXPECT_NE(run.out.find("FILELIST"), std::string::npos) << run.out;
+        // Said once, in the report and with the driver's own words.
+        EXPECT_NE(run.out.find("\r\nThe connection to the database was lost: the check "
+                               "stopped.\r\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("Checking complete..."), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(server.mariadb ? "Lost connection" : "The connection has been lost"),
+                  std::string::npos)
+            << run.err;
     }
 }
 
@@ -221,7 +229,7 @@ TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
         EXPECT_EQ(rc, SQL_ERROR);
         EXPECT_LT(took, std::chrono::seconds(db::kReplyTimeoutSeconds + 10)) << Seconds(took);
         EXPECT_NE(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get())
-                      .find(server.mariadb ? "Lost connection" : "server closed the connection"),
+                      .find(server.mariadb ? "Lost connection" : "The connection has been lost"),
                   std::string::npos)
             << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
     }
