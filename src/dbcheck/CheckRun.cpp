@@ -18,11 +18,15 @@ constexpr std::size_t kMessageBufferSize = 1024;
 
 }  // namespace
 
-void ShowStatementError(SQLHSTMT statement) {
-    std::string message = db::DriverTextToUtf8(
-        db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement), kMessageBufferSize);
-    ShowMessage(std::move(message), ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
-                MessageOwner::MainWindow);
+void ShowStatementError(SQLHSTMT statement, std::string_view what) {
+    MessageBoxRequest request;
+    request.text = db::DriverTextToUtf8(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement),
+                                        kMessageBufferSize);
+    request.caption = ProgramName();
+    request.icon = MessageIcon::Warning;
+    request.owner = MessageOwner::MainWindow;
+    request.statement = EscapeForReport(db::DriverTextToUtf8(what));
+    CurrentPlatform().ShowMessage(request);
 }
 
 SQLHDBC CheckRun::Connection() const {
@@ -80,7 +84,7 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
         ++m_summary.statements;
         return Outcome::Executed;
     }
-    Refused(statement);
+    Refused(statement, sql);
     return Outcome::Refused;
 }
 
@@ -89,24 +93,24 @@ void CheckRun::ListWithheld(std::string_view reason, const std::string& sql) {
               "): " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
 }
 
-void CheckRun::Refused(SQLHSTMT statement) {
+void CheckRun::Refused(SQLHSTMT statement, std::string_view what) {
     ++m_summary.refused;
-    ShowFailure(statement);
+    ShowFailure(statement, what);
 }
 
-void CheckRun::ShowFailure(SQLHSTMT statement) {
+void CheckRun::ShowFailure(SQLHSTMT statement, std::string_view what) {
     // After a lost connection every step fails alike; its one box has said why.
     if (m_lost) {
         return;
     }
     m_lost = db::ConnectionLost(SQL_HANDLE_STMT, statement);
-    ShowStatementError(statement);
+    ShowStatementError(statement, what);
 }
 
-void CheckRun::QueryFailed(SQLHSTMT statement) {
+void CheckRun::QueryFailed(SQLHSTMT statement, std::string_view what) {
     if (!m_lost && db::ConnectionLost(SQL_HANDLE_STMT, statement)) {
         m_lost = true;
-        ShowStatementError(statement);
+        ShowStatementError(statement, what);
     }
 }
 

@@ -57,13 +57,14 @@ public:
     // In a dry run, a statement that a real run would not execute, listed with the reason.
     void ListWithheld(std::string_view reason, const std::string& sql);
 
-    // Shows the driver's first diagnostic of the handle and counts the refusal.
-    void Refused(SQLHSTMT statement);
+    // Shows the driver's first diagnostic of the handle and counts the refusal. what names
+    // the statement or catalogue call for a console.
+    void Refused(SQLHSTMT statement, std::string_view what);
     // The statement error box for a failure the caller counts itself.
-    void ShowFailure(SQLHSTMT statement);
+    void ShowFailure(SQLHSTMT statement, std::string_view what);
     // A catalogue query failed without a box of its own: shown all the same when it lost
     // the connection, which would otherwise end the run without a word.
-    void QueryFailed(SQLHSTMT statement);
+    void QueryFailed(SQLHSTMT statement, std::string_view what);
     // The connection was lost or timed out: the run stops at the next step.
     bool Lost() const { return m_lost; }
     // A refusal the operator is not shown (a failed column query), or a step the check
@@ -83,7 +84,8 @@ private:
     CheckSummary m_summary;
 };
 
-// The statement error box: the driver's message, warning icon, the application's title.
-void ShowStatementError(SQLHSTMT statement);
+// The statement error box: the driver's message, warning icon, the application's title;
+// what (the statement, as the report would print it) goes with it for a console.
+void ShowStatementError(SQLHSTMT statement, std::string_view what = {});
 
 }  // namespace zaq::dbcheck

@@ -80,7 +80,7 @@ std::optional<long long> CountRows(const std::string& sql, CheckRun& run) {
     std::string text = sql;
     if (!db::Succeeded(
             SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-        run.ShowFailure(statement.get());
+        run.ShowFailure(statement.get(), sql);
         return std::nullopt;
     }
     std::optional<long long> count;

@@ -113,7 +113,7 @@ std::optional<std::string> ReadKeptAttributes(std::string_view table, std::strin
         {table, column});
     if (!db::Succeeded(
             SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
-        run.ShowFailure(statement.get());
+        run.ShowFailure(statement.get(), sql);
         return std::nullopt;
     }
     ColumnAttributes attributes;

@@ -31,6 +31,10 @@ std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLI
     return value;
 }
 
+std::string ColumnsCall(std::string_view table) {
+    return "SQLColumns(" + (table.empty() ? std::string("every table") : std::string(table)) + ")";
+}
+
 // SQLColumns for one table, or for every table when table is empty; nullopt when no
 // statement could be had or the driver refused.
 std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, CheckRun& run) {
@@ -44,7 +48,7 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
                               table.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(name.data()),
                               table.empty() ? 0 : SQL_NTS, nullptr, 0);
     if (rc == SQL_ERROR) {
-        run.QueryFailed(statement.get());
+        run.QueryFailed(statement.get(), ColumnsCall(table));
         return std::nullopt;
     }
     std::vector<ColumnRow> rows;
@@ -63,7 +67,7 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
     }
     // A result cut short by an error must not pass for the whole table.
     if (fetched == SQL_ERROR) {
-        run.QueryFailed(statement.get());
+        run.QueryFailed(statement.get(), ColumnsCall(table));
         return std::nullopt;
     }
     SQLCloseCursor(statement.get());
@@ -83,7 +87,7 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, Check
         SQLStatistics(statement.get(), nullptr, 0, nullptr, 0,
                       reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
     if (!db::Succeeded(rc)) {
-        run.Refused(statement.get());
+        run.Refused(statement.get(), "SQLStatistics(" + std::string(table) + ")");
         return std::nullopt;
     }
     std::vector<IndexRow> rows;
@@ -98,7 +102,7 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, Check
     }
     // A result cut short by an error must not pass for the whole table.
     if (fetched == SQL_ERROR) {
-        run.Refused(statement.get());
+        run.Refused(statement.get(), "SQLStatistics(" + std::string(table) + ")");
         return std::nullopt;
     }
     SQLCloseCursor(statement.get());

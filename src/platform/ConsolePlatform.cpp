@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ProcessInfo.h"
+
 namespace zaq {
 namespace {
 
@@ -22,10 +24,20 @@ std::string ToTerminalLines(std::string_view text) {
 }  // namespace
 
 MessageAnswer ConsolePlatform::ShowMessage(const MessageBoxRequest& request) {
-    std::string line = request.caption.empty() ? std::string() : request.caption + ": ";
+    // An error line starts with the name of the program that says it; the application title
+    // as a caption would only repeat another program's name.
+    const bool problem = request.icon == MessageIcon::Error || request.icon == MessageIcon::Warning;
+    const std::string self = ExecutableName();
+    std::string line = problem ? self + ": " : std::string();
+    if (!request.caption.empty() && !(problem && request.caption == ProgramName())) {
+        line += request.caption + ": ";
+    }
     line += ToTerminalLines(request.text);
     if (line.empty() || line.back() != '\n') {
         line.push_back('\n');
+    }
+    if (!request.statement.empty()) {
+        line += self + ": the refused statement: " + request.statement + "\n";
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

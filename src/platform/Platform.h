@@ -20,6 +20,9 @@ struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     MessageOwner owner = MessageOwner::None;
+    // The statement a refused-statement box is about: a console names it on a line of its
+    // own; a window shows the driver's message alone.
+    std::string statement = {};
 };
 
 struct FileDialogRequest {

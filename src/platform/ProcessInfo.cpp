@@ -103,6 +103,10 @@ std::string ProgramName() {
     if (ProgramNameOverride()) {
         return *ProgramNameOverride();
     }
+    return ExecutableName();
+}
+
+std::string ExecutableName() {
     std::string exe(4096, '\0');
     ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
     if (length > 0) {

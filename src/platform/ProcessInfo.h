@@ -28,5 +28,8 @@ std::string WorkingDirectory();
 // captions some message boxes; zaqctl takes the GUI's name so both read the same local file.
 std::string ProgramName();
 void SetProgramName(std::string name);
+// The running executable's own name, whatever SetProgramName said: what a console message
+// starts with.
+std::string ExecutableName();
 
 }  // namespace zaq

@@ -105,7 +105,7 @@ Result<bool> CSettingsStore::ReadWindowsDirectoryFile() {
     return true;
 }
 
-bool CSettingsStore::Load() {
+void CSettingsStore::ReadStartSettings() {
     std::string text = Utf8ToCp1251(CommandLineText());
     text.resize(std::min(text.size(), kCommandLineRoom));
     for (char& c : text) {
@@ -114,29 +114,33 @@ bool CSettingsStore::Load() {
         }
     }
     std::string_view rest = text;
-    if (SkipPast(rest, "ODBC=")) {
-        // The words name the connection only: every other setting still comes from the
-        // file, or the first save would blank them all.
-        FixedText<64> dataSource = FirstWord(rest);
-        FixedText<64> user;
-        FixedText<64> password;
-        if (SkipPast(rest, "USER=")) {
-            user = FirstWord(rest);
-            if (SkipPast(rest, "PASSWORD=")) {
-                password = FirstWord(rest);
-            }
-        }
-        ReadFirstFile();
-        Settings& settings = GlobalSettings();
-        settings.dataSource = dataSource;
-        settings.user = user;
-        settings.password = password;
-        // Remembered as given, so a save that leaves them alone keeps the file's spelling
-        // rather than the upper-cased copy.
-        RememberSettingsAsLoaded();
-    } else {
+    if (!SkipPast(rest, "ODBC=")) {
         ReadFromFiles();
+        return;
     }
+    // The words name the connection only: every other setting still comes from the file,
+    // or the first save would blank them all.
+    FixedText<64> dataSource = FirstWord(rest);
+    FixedText<64> user;
+    FixedText<64> password;
+    if (SkipPast(rest, "USER=")) {
+        user = FirstWord(rest);
+        if (SkipPast(rest, "PASSWORD=")) {
+            password = FirstWord(rest);
+        }
+    }
+    ReadFirstFile();
+    Settings& settings = GlobalSettings();
+    settings.dataSource = dataSource;
+    settings.user = user;
+    settings.password = password;
+    // Remembered as given, so a save that leaves them alone keeps the file's spelling rather
+    // than the upper-cased copy.
+    RememberSettingsAsLoaded();
+}
+
+bool CSettingsStore::Load() {
+    ReadStartSettings();
     if (m_readError) {
         ShowMessage("Не удалось прочитать файл настроек:\r\n" + m_readError->message,
                     "Чтение настроек...", MessageIcon::Error);

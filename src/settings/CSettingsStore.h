@@ -28,6 +28,10 @@ public:
     // connects to the ZAQ database with the report. True when that connection is open.
     bool Load();
 
+    // The settings part of Load, without connecting: the connection words of the command
+    // line for the three ZAQ connection values, the files (or defaults) for the rest.
+    void ReadStartSettings();
+
     // Where ReadFromFiles took the settings from.
     enum class Source { LocalFile, WindowsDirectoryFile, Defaults };
     // The file part of Load, without connecting: the local file if it exists, else the

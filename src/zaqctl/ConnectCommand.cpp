@@ -4,6 +4,7 @@
 #include "db/OdbcDatabaseLink.h"
 #include "platform/Platform.h"
 #include "settings/CSettingsStore.h"
+#include "settings/Settings.h"
 #include "zaqctl/DbCommands.h"
 
 namespace {
@@ -66,7 +67,12 @@ int RunConnectCommand(const std::vector<std::string>& args) {
     }
     zaq::db::InstallOdbcDatabaseLink();
     zaq::CSettingsStore store;
-    store.ReadFromFiles();
+    // As zaqsettings starts: the connection words, else the file's connection.
+    store.ReadStartSettings();
+    if (!zaqDatabase && zaq::GlobalSettings().cssDataSource.empty()) {
+        std::fprintf(stderr, "zaqctl connect: no CSS data source is set (DATABASE.ODBC_CSS)\n");
+        return 1;
+    }
     ReportOnStdout platform;
     return store.Connect(true, zaqDatabase) ? 0 : 1;
 }

@@ -49,10 +49,12 @@ const Command kCommands[] = {
      "0 listed, 2 usage"},
     {"connect", RunConnectCommand, "[zaq|css]",
      "test the connection to the ZAQ or the CSS database",
-     "Reads the settings files as `show` does, then connects to the chosen database (zaq\n"
-     "when none is named) and prints the connection report (data source, user, tables) on\n"
+     "Takes the settings as zaqsettings does at start (the connection words for the ZAQ\n"
+     "database, the settings file for the rest), connects to the chosen database (zaq when\n"
+     "none is named) and prints the connection report (data source, user, tables) on\n"
      "stdout, or the driver's error on stderr. The password is never printed.\n"
-     "\nExit status: 0 connected; 1 not connected; 2 for a usage error.\n",
+     "\nExit status: 0 connected; 1 not connected (also when no CSS data source is set);\n"
+     "2 for a usage error.\n",
      "0 connected, 1 not connected, 2 usage", true},
     {"check", RunCheckCommand, "[--dry-run]",
      "check and upgrade the ZAQ database's columns and indexes",

@@ -6,6 +6,7 @@
 #include "DbTest.h"
 #include "SettingsDirectories.h"
 #include "platform/ConsolePlatform.h"
+#include "platform/ProcessInfo.h"
 #include "zaqctl/DbCommands.h"
 
 namespace zaq::test {
@@ -74,6 +75,22 @@ TEST_F(ZaqctlCommands, ConnectTestsTheChosenDatabaseFromTheSettingsFile) {
     }
 }
 
+TEST_F(ZaqctlCommands, ConnectTakesTheConnectionWordsAsZaqsettingsDoes) {
+    SettingsDirectories dirs;
+    AddSqliteSource("zq_ctl_file");
+    AddSqliteSource("ZQ_CTL_WORDS");
+    dirs.WriteWindowsFile("[DATABASE]\r\nODBC=zq_ctl_file\r\nUSER=file\r\n");
+    RecordCommandLine({"zaqctl", "odbc=zq_ctl_words", "user=op"});
+    Run run = RunOnConsole([] { return RunConnectCommand({}); });
+    RecordCommandLine({"zaqctl"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Подключение к источнику данных!\nУспешное подключение к DSN: "
+                            "ZQ_CTL_WORDS\t\nПользователь: OP\n",
+                            0),
+              0u)
+        << run.out;
+}
+
 TEST_F(ZaqctlCommands, ConnectFailureGoesToStderrWithStatusOne) {
     SettingsDirectories dirs;
     AddPostgresSource("zq_ctl_refuse");
@@ -84,12 +101,18 @@ TEST_F(ZaqctlCommands, ConnectFailureGoesToStderrWithStatusOne) {
     Run run = RunOnConsole([] { return RunConnectCommand({}); });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("Ошибка при подключении к базе данных: При попытке подключения к базе "
-                            "данных произошла ошибка:\n",
-                            0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind(ExecutableName() + ": Ошибка при подключении к базе данных: При попытке "
+                                         "подключения к базе данных произошла ошибка:\n",
+                      0),
+        0u)
         << run.err;
     EXPECT_NE(run.err.find("password authentication failed"), std::string::npos);
+
+    // No CSS database configured: said plainly, no driver asked.
+    Run css = RunOnConsole([] { return RunConnectCommand({"css"}); });
+    EXPECT_EQ(css.status, 1);
+    EXPECT_EQ(css.err, "zaqctl connect: no CSS data source is set (DATABASE.ODBC_CSS)\n");
 
     for (const auto& args :
          {std::vector<std::string>{"both"}, std::vector<std::string>{"zaq", "css"}}) {

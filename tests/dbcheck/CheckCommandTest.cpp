@@ -93,6 +93,21 @@ TEST_F(CheckCommand, RefusedStatementsGiveStatusOne) {
     ASSERT_EQ(session.ExecScript(ReadFixture("sqlite.sql")), std::nullopt);
     EXPECT_EQ(Run(Env("ZAQ_SQLITE_DSN"), "", "", {}), 1);
     EXPECT_TRUE(platform.report.ends_with("\r\nChecking complete..."));
+    // Each refusal names its statement for a console; the window shows the driver's words.
+    int refusals = 0;
+    for (const MessageBoxRequest& box : platform.boxes) {
+        if (box.icon != MessageIcon::Warning) {
+            continue;  // the connection report
+        }
+        ++refusals;
+        EXPECT_FALSE(box.text.empty());
+        EXPECT_TRUE(box.statement.rfind("alter table ", 0) == 0 ||
+                    box.statement.rfind("create index ", 0) == 0 ||
+                    box.statement.rfind("drop index ", 0) == 0 ||
+                    box.statement.rfind("SQL", 0) == 0)
+            << box.statement;
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 }  // namespace
