@@ -278,16 +278,32 @@ void Apply(const Change& change, Settings& settings) {
 }  // namespace
 
 int ShowCommand(const std::vector<std::string>& arguments) {
-    if (!arguments.empty()) {
-        std::fprintf(stderr, "zaqctl show: takes no arguments\n");
+    const bool verbose = arguments.size() == 1 && arguments[0] == "--verbose";
+    if (!arguments.empty() && !verbose) {
+        std::fprintf(stderr, "usage: zaqctl show [--verbose]\n");
         return 2;
     }
     // The files only: a listing must not wait for a server.
     CSettingsStore store;
-    store.ReadFromFiles();
+    const CSettingsStore::Source source = store.ReadFromFiles();
     if (store.ReadError()) {
         std::fprintf(stderr, "zaqctl show: %s\n", store.ReadError()->message.c_str());
         return 1;
+    }
+    if (verbose) {
+        switch (source) {
+            case CSettingsStore::Source::LocalFile:
+                std::fprintf(stderr, "zaqctl show: read %s\n", store.LocalFile().c_str());
+                break;
+            case CSettingsStore::Source::WindowsDirectoryFile:
+                std::fprintf(stderr, "zaqctl show: read %s\n",
+                             store.WindowsDirectoryFile().c_str());
+                break;
+            case CSettingsStore::Source::Defaults:
+                std::fprintf(stderr, "zaqctl show: neither %s nor %s exists: built-in defaults\n",
+                             store.LocalFile().c_str(), store.WindowsDirectoryFile().c_str());
+                break;
+        }
     }
     const std::string text = Describe(GlobalSettings());
     std::fwrite(text.data(), 1, text.size(), stdout);

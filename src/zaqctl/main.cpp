@@ -24,9 +24,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"show", zaq::ctl::ShowCommand, "", "print every setting as SECTION.KEY=value",
+    {"show", zaq::ctl::ShowCommand, "[--verbose]", "print every setting as SECTION.KEY=value",
      "Reads the settings as zaqsettings does at start: ./zaqsettings.ini, else ZAQ.ini in\n"
-     "the Windows directory, else the built-in defaults. Never connects.\n"
+     "the Windows directory, else the built-in defaults. Never connects. With --verbose\n"
+     "it first says on stderr which file it read.\n"
      "Prints every value in file order, texts in UTF-8; a password prints as ***.\n"
      "\nExit status: 0; 1 the settings file exists but cannot be read; 2 for a usage error.\n",
      "0 listed, 1 file unreadable, 2 usage"},

@@ -127,6 +127,9 @@ TEST_F(ZaqctlTest, ShowReadsTheFilesAsTheGuiDoesAndNeverConnects) {
     EXPECT_EQ(fromFiles.out.rfind("DATABASE.ODBC=local\nDATABASE.USER=\n", 0), 0u) << fromFiles.out;
     // No connection attempt, so no report or driver error either.
     EXPECT_EQ(fromFiles.err, "");
+    Outcome verbose = Zaqctl({"show", "--verbose"});
+    EXPECT_EQ(verbose.out, fromFiles.out);
+    EXPECT_EQ(verbose.err, "zaqctl show: read " + work.file("zaqsettings.ini") + "\n");
 
     for (const char* command : {"show", "set", "dsn"}) {
         Outcome withWords = Zaqctl({"ODBC=given", "USER=me", command});
