@@ -19,6 +19,9 @@ inline constexpr SQLULEN kReplyTimeoutSeconds = 12;
 // stopped answering), the connection's socket is shut after this long; a little later than
 // the drivers' own timeouts, so that theirs speak first where there is one.
 inline constexpr std::chrono::milliseconds kSilentServerLimit{15000};
+// A statement that changes a table (ALTER TABLE, CREATE INDEX) may rightly run for many
+// minutes on a large one: it waits this long instead.
+inline constexpr SQLULEN kLongStatementSeconds = 3600;
 
 // Login and connection timeouts on a connection that is about to connect. psqlODBC takes the
 // login timeout as libpq's connect_timeout; MariaDB Connector/ODBC ignores both attributes

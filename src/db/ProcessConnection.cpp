@@ -166,6 +166,16 @@ bool Connect(bool report, bool zaqDatabase) {
     return true;
 }
 
+LongStatementAllowance::LongStatementAllowance(SQLHSTMT statement) {
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(kLongStatementSeconds), SQL_IS_UINTEGER);
+    Handles().watch.SetLimit(std::chrono::seconds(kLongStatementSeconds));
+}
+
+LongStatementAllowance::~LongStatementAllowance() {
+    Handles().watch.SetLimit(kSilentServerLimit);
+}
+
 void Disconnect() {
     ProcessHandles& handles = Handles();
     handles.watch.Stop();

@@ -18,6 +18,16 @@ void Disconnect();
 // The handles of the most recent Connect; SQL_NULL_HANDLE before the first one. Statements of
 // the structure check are allocated on this connection.
 SQLHDBC ProcessConnectionHandle();
+
+// While it lives, a statement on the process connection may wait for its answer as long as
+// a change of a large table takes (an hour), not the reply limit of a silent server.
+class LongStatementAllowance {
+public:
+    explicit LongStatementAllowance(SQLHSTMT statement);
+    ~LongStatementAllowance();
+    LongStatementAllowance(const LongStatementAllowance&) = delete;
+    LongStatementAllowance& operator=(const LongStatementAllowance&) = delete;
+};
 SQLHENV ProcessEnvironmentHandle();
 
 }  // namespace zaq::db

@@ -155,6 +155,11 @@ void SilentServerWatch::Stop() {
     m_sockets.clear();
 }
 
+void SilentServerWatch::SetLimit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(m_mutex);
+    m_limit = limit;
+}
+
 std::size_t SilentServerWatch::WatchedSockets() const {
     return m_sockets.size();
 }

@@ -41,6 +41,9 @@ public:
 
     std::size_t WatchedSockets() const;
 
+    // A new limit for the waits from now on; the one Start set comes back with Start.
+    void SetLimit(std::chrono::milliseconds limit);
+
 private:
     struct Watched {
         int driverFd = -1;  // the number the driver waits on

@@ -77,7 +77,12 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
         return Outcome::Listed;
     }
     std::string text = sql;
-    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    SQLRETURN rc = SQL_ERROR;
+    {
+        // A change of a large table is slow, not a silent server.
+        db::LongStatementAllowance allowance(statement);
+        rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    }
     // Even a refused statement may have left something behind (MySQL's DDL is not undone).
     m_tables.Changed(table);
     if (db::Succeeded(rc)) {

@@ -244,5 +244,27 @@ TEST_F(SilentServer, AnIdleConnectionOutlivesTheLimit) {
     EXPECT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "SELECT 1"));
 }
 
+// A change of a large table takes longer than the reply limit; it is given its time.
+TEST_F(SilentServer, AStatementAllowedToRunLongOutlivesTheLimits) {
+    AddPostgresSource("zq_long_pg");
+    UseZaq("zq_long_pg", services.pgUser, services.pgPassword);
+    ASSERT_TRUE(ConnectCaptured(false, true));
+    db::StatementHandle statement;
+    ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(db::kSilentServerLimit);
+    std::string sql = "SELECT pg_sleep(" + std::to_string(seconds.count() + 2) + ")";
+    SQLRETURN rc = SQL_ERROR;
+    {
+        db::LongStatementAllowance allowance(statement.get());
+        rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    }
+    EXPECT_TRUE(db::Succeeded(rc)) << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
+    statement.reset();
+    // Afterwards the reply limit holds again.
+    ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+    rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    EXPECT_EQ(rc, SQL_ERROR);
+}
+
 }  // namespace
 }  // namespace zaq::test
