@@ -131,7 +131,7 @@ TEST_F(SilentServer, ConnectGivesUpOnAServerThatNeverAnswersOrAHostThatDropsPack
             EXPECT_LT(run.took, kConnectBound) << Seconds(run.took);
             EXPECT_EQ(run.out, "");
             // The driver's own words follow the error lead.
-            EXPECT_EQ(run.err.rfind("Ошибка при подключении к базе данных: При попытке "
+            EXPECT_EQ(run.err.rfind("zaqctl: Ошибка при подключении к базе данных: При попытке "
                                     "подключения к базе данных произошла ошибка:\n",
                                     0),
                       0u)
