@@ -281,15 +281,6 @@ TEST_F(StoreTest, DataSourcesAndAdministratorGoThroughTheDatabaseLayer) {
     EXPECT_EQ(link.calls, (std::vector<std::string>{"Connect(0,0) //", "Disconnect"}));
 }
 
-std::string Replace(std::string text, std::string_view from, std::string_view to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 constexpr const char* kStationFile =
     "[DATABASE]\r\nODBC=zaq_pg\r\nUSER=Operator\r\nPASSWORD=Secret\r\nODBC_CSS=css\r\n"
     "USER_CSS=cu\r\nPASSWORD_CSS=cp\r\nLOCALLASTID=0\r\nWFD=1\r\nSAVETOCSSDB=1\r\n"
@@ -316,7 +307,8 @@ TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperator
     GlobalSettings().dataDirectory = "/data2";
     ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
     // The stored spelling of the connection stays; only the changed key differs.
-    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(kStationFile, "DIR=/data\r\n", "DIR=/data2\r\n"));
+    EXPECT_EQ(windows.read("ZAQ.ini"),
+              test::ReplaceOnce(kStationFile, "DIR=/data\r\n", "DIR=/data2\r\n"));
 
     // Changed on the database page, the connection is written as the operator left it.
     GlobalSettings().password = "NewSecret";
@@ -332,7 +324,8 @@ TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
     EXPECT_EQ(GlobalSettings().resultsDirectory, "/tmp/out");
     GlobalSettings().tebDirectory = "/teb2";
     ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
-    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
+    EXPECT_EQ(windows.read("ZAQ.ini"),
+              test::ReplaceOnce(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
 }
 
 TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
@@ -341,16 +334,16 @@ TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
     CSettingsStore().Load();
     GlobalSettings().outputFormat = 0;
     ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
-    const std::string first = Replace(kStationFile, "FORMAT=2\r\n", "FORMAT=0\r\n");
+    const std::string first = test::ReplaceOnce(kStationFile, "FORMAT=2\r\n", "FORMAT=0\r\n");
     ASSERT_EQ(windows.read("ZAQ.ini"), first);
 
     // ZAQ selects another curve and stores a phase set of its own.
-    const std::string zaqs =
-        Replace(Replace(first, "N#=1\r\n", "N#=0\r\n"), "Local=Pg;\r\n", "Local=Pg;Sg;\r\n");
+    const std::string zaqs = test::ReplaceOnce(test::ReplaceOnce(first, "N#=1\r\n", "N#=0\r\n"),
+                                               "Local=Pg;\r\n", "Local=Pg;Sg;\r\n");
     windows.write("ZAQ.ini", zaqs);
     GlobalSettings().activePhaseSet = 3;
     ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
-    EXPECT_EQ(windows.read("ZAQ.ini"), Replace(zaqs, "ACTIVE=1\r\n", "ACTIVE=3\r\n"));
+    EXPECT_EQ(windows.read("ZAQ.ini"), test::ReplaceOnce(zaqs, "ACTIVE=1\r\n", "ACTIVE=3\r\n"));
 }
 
 }  // namespace

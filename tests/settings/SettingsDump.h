@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -17,6 +20,16 @@ void PrintTo(const FixedText<N>& text, std::ostream* out) {
 }  // namespace zaq
 
 namespace zaq::test {
+
+// text with its first from replaced by to; a from that is not there fails the test.
+inline std::string ReplaceOnce(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
 
 // Every value of the record that the file covers, one "SECTION.KEY=value" a line, so that two
 // records compare with a readable difference.

@@ -47,15 +47,6 @@ std::string Merged(const Settings& settings, const Settings& loaded, std::string
     return file.bytes();
 }
 
-std::string Replace(std::string text, std::string_view from, std::string_view to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 TEST(SettingsFile, ReadsEveryKeyOfAFullFileIntoItsField) {
     auto s = Read(Fixture("full.ini"));
     EXPECT_EQ(s->dataSource, "ZAQ_PG");
@@ -398,14 +389,15 @@ TEST(SettingsFile, AMergeKeepsWhatZaqChangedAndWritesWhatTheOperatorChanged) {
 
     // Meanwhile ZAQ moved the current curve, changed the results directory and the ZAQ
     // directory, and added a section of its own.
-    std::string current = Replace(full, "N#=1\r\n", "N#=2\r\n");
-    current = Replace(current, "[OUT]\r\nDIR=", "[OUT]\r\nDIR=E:");
-    current = Replace(current, "[ZAQ]\r\nDIR=C:\\ZAQ\r\n", "[ZAQ]\r\nDIR=C:\\ZAQ_NEW\r\n");
+    std::string current = test::ReplaceOnce(full, "N#=1\r\n", "N#=2\r\n");
+    current = test::ReplaceOnce(current, "[OUT]\r\nDIR=", "[OUT]\r\nDIR=E:");
+    current =
+        test::ReplaceOnce(current, "[ZAQ]\r\nDIR=C:\\ZAQ\r\n", "[ZAQ]\r\nDIR=C:\\ZAQ_NEW\r\n");
     current += "[ZAQ RUN]\r\nLAST=42\r\n";
 
-    std::string expected = Replace(current, "DIR=C:\\ZAQ_NEW\r\n", "DIR=C:\\ZAQ2\r\n");
-    expected = Replace(expected, "NAME0=IASP91\r\n", "NAME0=IASP91b\r\n");
-    expected = Replace(expected, "FORMAT=1\r\n", "FORMAT=2\r\n");
+    std::string expected = test::ReplaceOnce(current, "DIR=C:\\ZAQ_NEW\r\n", "DIR=C:\\ZAQ2\r\n");
+    expected = test::ReplaceOnce(expected, "NAME0=IASP91\r\n", "NAME0=IASP91b\r\n");
+    expected = test::ReplaceOnce(expected, "FORMAT=1\r\n", "FORMAT=2\r\n");
     EXPECT_EQ(Merged(*s, *loaded, current), expected);
 
     // A file that lacks keys still receives every key of the record.
