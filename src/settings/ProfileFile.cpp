@@ -60,6 +60,25 @@ bool IsBreak(char c) {
     return c == '\n' || c == '\r';
 }
 
+// Lines are mostly short, and a file of many tiny sections makes every search a short one:
+// the first bytes are looked at in a loop, which is quicker there than a call to memchr.
+constexpr std::size_t kNear = 32;
+
+// The first c in [from, to), or to.
+std::size_t FindByte(const char* data, std::size_t from, std::size_t to, char c) {
+    const std::size_t near = std::min(to, from + kNear);
+    for (std::size_t i = from; i < near; ++i) {
+        if (data[i] == c) {
+            return i;
+        }
+    }
+    if (near == to) {
+        return to;
+    }
+    const void* hit = std::memchr(data + near, c, to - near);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : to;
+}
+
 // Finds, from pos on, the next line whose first non-blank byte is "[": start is where the line
 // begins, bracket where its "[" stands. False when there is none. Only a line break or the
 // start of the bytes may come before the blanks, so a "[" inside a value is passed over;
@@ -67,11 +86,10 @@ bool IsBreak(char c) {
 bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t& start,
                 std::size_t& bracket, bool atLineStart = true) {
     while (pos < size) {
-        const void* hit = std::memchr(data + pos, '[', size - pos);
-        if (!hit) {
+        bracket = FindByte(data, pos, size, '[');
+        if (bracket == size) {
             return false;
         }
-        bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         start = bracket;
         while (start > 0 && IsBlank(data[start - 1])) {
             --start;
@@ -108,9 +126,7 @@ bool ParseHeader(std::string_view line, std::string_view* name) {
         return false;
     }
     line.remove_prefix(1);
-    if (auto close = line.find(']'); close != std::string_view::npos) {
-        line = line.substr(0, close);
-    }
+    line = line.substr(0, FindByte(line.data(), 0, line.size(), ']'));
     *name = Trim(line);
     return true;
 }
@@ -121,8 +137,8 @@ bool ParseKey(std::string_view line, std::string_view* name, std::string_view* v
     if (rest.empty() || rest.front() == ';' || rest.front() == '[') {
         return false;
     }
-    auto equals = rest.find('=');
-    if (equals == std::string_view::npos) {
+    const std::size_t equals = FindByte(rest.data(), 0, rest.size(), '=');
+    if (equals == rest.size()) {
         return false;
     }
     *name = Trim(rest.substr(0, equals));
@@ -168,6 +184,12 @@ public:
 
     // Where the line going on at pos ends: its first CR or LF, or the end.
     std::size_t EndOfLine(std::size_t pos) {
+        const std::size_t near = std::min(m_size, pos + kNear);
+        for (std::size_t i = pos; i < near; ++i) {
+            if (IsBreak(m_data[i])) {
+                return i;
+            }
+        }
         if (m_nextLf == kUnknown || m_nextLf < pos) {
             m_nextLf = Find(pos, '\n');
         }
@@ -178,7 +200,7 @@ public:
     }
     // After EndOfLine gave end: whether the line ends with CR LF.
     bool CrLfAt(std::size_t end) const {
-        return m_data[end] == '\r' && end + 1 < m_size && m_nextLf == end + 1;
+        return m_data[end] == '\r' && end + 1 < m_size && m_data[end + 1] == '\n';
     }
 
 private:
@@ -547,6 +569,9 @@ private:
 
     // Each name is kept once: only the first of sections with the same name is searched.
     bool Claim(std::string_view name) {
+        if (name.size() > m_longest) {
+            return false;
+        }
         for (std::size_t i = 0; i < m_wanted.size(); ++i) {
             if (EqualsFolded(m_wanted[i], name)) {
                 m_wanted.erase(m_wanted.begin() + static_cast<std::ptrdiff_t>(i));
