@@ -306,6 +306,7 @@ void ReportLargeFiles(const std::string& self) {
                 "save in process");
     const fs::path dir = TheFiles().root / "hostile";
     const fs::path file = dir / "ZAQ.ini";
+    double worst[3] = {};  // highest peak on 100 MB, as a multiple of the size
     for (Shape shape : {Shape::OrdinarySections, Shape::EmptySections}) {
         double times[2][3] = {};
         const std::uint64_t megabytes[] = {25, 100};
@@ -322,6 +323,12 @@ void ReportLargeFiles(const std::string& self) {
             times[i][0] = show.seconds;
             times[i][1] = set.seconds;
             times[i][2] = inProcess.seconds;
+            if (megabytes[i] == 100) {
+                const Run* runs[] = {&show, &set, &inProcess};
+                for (int j = 0; j < 3; ++j) {
+                    worst[j] = std::max(worst[j], runs[j]->peakKiB * 1024.0 / size);
+                }
+            }
             char name[64];
             std::snprintf(name, sizeof name, "%s, %3d MB",
                           shape == Shape::OrdinarySections ? "ordinary sections" : "empty sections",
@@ -336,6 +343,8 @@ void ReportLargeFiles(const std::string& self) {
             (std::to_string(times[1][1] / times[0][1]).substr(0, 4) + "x").c_str(),
             (std::to_string(times[1][2] / times[0][2]).substr(0, 4) + "x (linear: 4x)").c_str());
     }
+    std::printf("highest peak on 100 MB: show %.2fx, set %.2fx, in process %.2fx (target 3x)\n",
+                worst[0], worst[1], worst[2]);
     // A sparse file costs no disk; it is refused for its size, not read.
     fs::create_directories(dir);
     { std::ofstream(file, std::ios::binary) << RecordText(); }

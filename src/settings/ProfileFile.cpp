@@ -790,7 +790,7 @@ std::size_t ProfileFile::FindSection(std::string_view name) const {
     return it->second;
 }
 
-// The first key line of the name in the section's loaded lines from `from` on; npos when
+// The first key line of the name in the section's loaded lines from `from` on; kNoLine when
 // there is none.
 std::size_t ProfileFile::NextKeyLine(const Section& section, std::string_view folded,
                                      std::size_t from) const {
@@ -804,11 +804,11 @@ std::size_t ProfileFile::NextKeyLine(const Section& section, std::string_view fo
         }
         pos = end < section.end && breaks.CrLfAt(end) ? end + 2 : end + 1;
     }
-    return std::string_view::npos;
+    return kNoLine;
 }
 
-std::size_t ProfileFile::FindLoadedKey(Section& section, std::string_view folded,
-                                       bool* duplicates) const {
+std::size_t ProfileFile::FindLoadedKey(Section& section, std::string_view folded, bool* duplicates,
+                                       bool* searched) const {
     const std::size_t body = m_pieces[section.first].offset + m_pieces[section.first].length;
     const auto nameAt = [this](std::size_t start) { return KeyNameAt(m_loaded, start); };
     if (!section.table) {
@@ -839,32 +839,43 @@ std::size_t ProfileFile::FindLoadedKey(Section& section, std::string_view folded
         return NameTable::OffsetOf(*slot);
     }
     *duplicates = true;
-    return table.complete < section.end ? NextKeyLine(section, folded, table.complete)
-                                        : std::string_view::npos;
+    *searched = table.complete < section.end;
+    return *searched ? NextKeyLine(section, folded, table.complete) : kNoLine;
 }
 
-ProfileFile::KeyState* ProfileFile::FindKeyIn(Section& section, const std::string& folded) const {
-    auto it = section.keys.find(folded);
-    if (it == section.keys.end()) {
-        KeyState state;
-        if (section.loaded) {
-            const std::size_t line = FindLoadedKey(section, folded, &state.duplicates);
-            if (line != std::string_view::npos) {
-                state.piece = SplitOut(section, line, LineEndAt(m_loaded, line, section.end));
-            }
-        }
-        it = section.keys.emplace(folded, state).first;
+ProfileFile::KeyState ProfileFile::FindKeyIn(Section& section, const std::string& folded) const {
+    if (auto it = section.keys.find(folded); it != section.keys.end()) {
+        return it->second;
     }
-    return it->second.piece != 0 ? &it->second : nullptr;
+    KeyState key;
+    if (section.loaded) {
+        bool searched = false;
+        key.line = FindLoadedKey(section, folded, &key.duplicates, &searched);
+        // A search of the bytes is not made twice.
+        if (searched) {
+            section.keys.emplace(folded, key);
+        }
+    }
+    return key;
 }
 
-const ProfileFile::KeyState* ProfileFile::FindKey(std::string_view section,
-                                                  std::string_view key) const {
+ProfileFile::KeyState ProfileFile::FindKey(std::string_view section, std::string_view key) const {
     const std::size_t index = FindSection(section);
     if (index == kNoSection) {
-        return nullptr;
+        return KeyState{};
     }
     return FindKeyIn(m_sections[index], Fold(key));
+}
+
+ProfileFile::KeyState& ProfileFile::Keep(Section& section, const std::string& folded,
+                                         KeyState key) {
+    if (key.piece == 0 && key.line != kNoLine) {
+        key.piece = SplitOut(section, key.line, LineEndAt(m_loaded, key.line, section.end));
+        key.line = kNoLine;
+    }
+    KeyState& kept = section.keys[folded];
+    kept = key;
+    return kept;
 }
 
 std::uint32_t ProfileFile::NewPiece(Piece piece) const {
@@ -942,6 +953,14 @@ std::string_view ProfileFile::LineOf(std::uint32_t id) const {
     return WithoutBreak(TextOf(m_pieces[id]));
 }
 
+std::string_view ProfileFile::LineOf(const KeyState& key) const {
+    if (key.piece != 0) {
+        return LineOf(key.piece);
+    }
+    return WithoutBreak(
+        m_loaded.substr(key.line, LineEndAt(m_loaded, key.line, m_loaded.size()) - key.line));
+}
+
 // The last key line before the piece id (0: the section's end), or the header.
 std::uint32_t ProfileFile::KeyBefore(Section& section, std::uint32_t id) const {
     for (std::uint32_t at = id != 0 ? m_pieces[id].prev : section.last; at != 0;
@@ -990,26 +1009,26 @@ std::uint32_t ProfileFile::AddLine(std::string text) {
 
 std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
                                   std::string_view fallback, std::size_t bufferSize) const {
-    const KeyState* found = FindKey(section, key);
-    if (!found) {
+    const KeyState found = FindKey(section, key);
+    if (!found.found()) {
         while (!fallback.empty() && fallback.back() == ' ') {
             fallback.remove_suffix(1);
         }
         return CutTo(fallback, bufferSize);
     }
     std::string_view name, value;
-    ParseKey(LineOf(found->piece), &name, &value);
+    ParseKey(LineOf(found), &name, &value);
     return CutTo(Unquote(value), bufferSize);
 }
 
 std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
                                        std::uint32_t fallback) const {
-    const KeyState* found = FindKey(section, key);
-    if (!found) {
+    const KeyState found = FindKey(section, key);
+    if (!found.found()) {
         return fallback;
     }
     std::string_view name, value;
-    ParseKey(LineOf(found->piece), &name, &value);
+    ParseKey(LineOf(found), &name, &value);
     value = Unquote(value);
     bool negative = false;
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
@@ -1027,7 +1046,7 @@ std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_vie
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
-    return FindKey(section, key) != nullptr;
+    return FindKey(section, key).found();
 }
 
 void ProfileFile::WriteText(std::string_view section, std::string_view key,
@@ -1048,7 +1067,8 @@ void ProfileFile::WriteText(std::string_view section, std::string_view key,
     }
     Section& found = m_sections[index];
     const std::string folded = Fold(key);
-    if (KeyState* state = FindKeyIn(found, folded)) {
+    if (const KeyState existing = FindKeyIn(found, folded); existing.found()) {
+        const KeyState* state = &Keep(found, folded, existing);
         // Rewritten in place with the key as the file spells it.
         std::string_view name, oldValue;
         ParseKey(LineOf(state->piece), &name, &oldValue);
@@ -1070,7 +1090,7 @@ void ProfileFile::WriteText(std::string_view section, std::string_view key,
     const std::uint32_t id = AddLine(std::move(text));
     Link(found, id, after);
     found.lastKey = id;
-    found.keys[folded] = KeyState{id, false};
+    found.keys[folded] = KeyState{id, kNoLine, false};
 }
 
 void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
@@ -1080,21 +1100,19 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     }
     Section& found = m_sections[index];
     const std::string folded = Fold(key);
-    KeyState* state = FindKeyIn(found, folded);
-    if (!state) {
+    const KeyState existing = FindKeyIn(found, folded);
+    if (!existing.found()) {
         return;
     }
-    const std::uint32_t id = state->piece;
+    KeyState& state = Keep(found, folded, existing);
+    const std::uint32_t id = state.piece;
     // The next line of the same name, if any, becomes the key.
-    std::uint32_t next = 0;
-    if (state->duplicates) {
+    std::size_t next = kNoLine;
+    if (state.duplicates) {
         const Piece& piece = m_pieces[id];
-        const std::size_t line = NextKeyLine(found, folded, piece.offset + piece.length);
-        if (line != std::string_view::npos) {
-            next = SplitOut(found, line, LineEndAt(m_loaded, line, found.end));
-        }
+        next = NextKeyLine(found, folded, piece.offset + piece.length);
     }
-    *state = KeyState{next, next != 0};
+    state = KeyState{0, next, next != kNoLine};
     if (LastKey(found) == id) {
         found.lastKey = KeyBefore(found, id);
     }

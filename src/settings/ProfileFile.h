@@ -73,9 +73,14 @@ private:
         bool breakAfter = false;  // the file's last line, given a line break
     };
 
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+    // Where a key's line is: a piece of its own, or a loaded line not split out yet.
     struct KeyState {
-        std::uint32_t piece = 0;  // 0: no such key
+        std::uint32_t piece = 0;
+        std::size_t line = kNoLine;
         bool duplicates = false;  // later lines of the same name may follow
+        bool found() const { return piece != 0 || line != kNoLine; }
     };
 
     // A section that has been asked for or written. Sections nobody asks for stay loaded
@@ -89,8 +94,8 @@ private:
         std::uint32_t lastKey = 0;  // 0 until found; the header while there is no key line
         // Loaded pieces by their first byte, for splitting a line out of a run.
         std::map<std::size_t, std::uint32_t> loadedPieces;
-        // Every key asked for or written, by folded name; loaded keys not yet asked for are
-        // found through the table.
+        // Keys written or deleted, and those found by searching the bytes, by folded name;
+        // the other loaded keys are found through the table.
         std::unordered_map<std::string, KeyState> keys;
         std::shared_ptr<const NameTable> table;
     };
@@ -102,16 +107,19 @@ private:
     std::size_t FindSection(std::string_view name) const;
     std::size_t NextKeyLine(const Section& section, std::string_view folded,
                             std::size_t from) const;
-    std::size_t FindLoadedKey(Section& section, std::string_view folded, bool* duplicates) const;
-    // nullptr when the section has no such key.
-    KeyState* FindKeyIn(Section& section, const std::string& folded) const;
-    const KeyState* FindKey(std::string_view section, std::string_view key) const;
+    std::size_t FindLoadedKey(Section& section, std::string_view folded, bool* duplicates,
+                              bool* searched) const;
+    KeyState FindKeyIn(Section& section, const std::string& folded) const;
+    KeyState FindKey(std::string_view section, std::string_view key) const;
+    // The key's entry, with a piece of its own, for changing it.
+    KeyState& Keep(Section& section, const std::string& folded, KeyState key);
     std::uint32_t NewPiece(Piece piece) const;
     void Link(Section& section, std::uint32_t id, std::uint32_t after) const;
     void Unlink(Section& section, std::uint32_t id);
     std::uint32_t SplitOut(Section& section, std::size_t begin, std::size_t end) const;
     std::string_view TextOf(const Piece& piece) const;
     std::string_view LineOf(std::uint32_t id) const;
+    std::string_view LineOf(const KeyState& key) const;
     std::uint32_t KeyBefore(Section& section, std::uint32_t id) const;
     std::uint32_t LastKey(Section& section) const;
     void EndWithLineBreak(std::uint32_t id);

@@ -236,7 +236,7 @@ TEST(ProfileFile, ACopyIsEditedApartFromTheOriginal) {
 // The file is read in chunks of 64 KiB; padding moves every line across the chunk ends.
 TEST(ProfileFile, LoadingSomeSectionsReadsThemAsTheWholeFileDoes) {
     TempDir dir;
-    const std::string longHeader = "[" + std::string(70000, ' ') + "Long]";
+    const std::string longHeader = '[' + std::string(70000, ' ') + "Long]";
     const std::string tail =
         "[DIR]\r\nDIR=first\r\n[Other]\r\nk=o\r\n[dir]\r\nDIR=second\r\n[A]\rk=cr\r[B]\nk=lf\n" +
         longHeader + "\r\nk=" + std::string(70000, 'v') + "\r\n  [C]\r\nk=\"c\"\r\n[Last]\r\nk=end";
@@ -276,7 +276,9 @@ TEST(ProfileFile, ALargeFileLoadsWhole) {
     TempDir dir;
     std::string bytes;
     for (int i = 0; bytes.size() < 600 * 1024; ++i) {
-        bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+        const std::string n = std::to_string(i);
+        bytes += "[S";
+        bytes += n + "]\r\nk=" + n + "\r\n";
     }
     auto loaded = ProfileFile::Load(dir.write("zaq.ini", bytes));
     ASSERT_TRUE(loaded.ok() && loaded->has_value());
@@ -385,7 +387,9 @@ TEST(ProfileFile, FilesOfManySectionsOrKeysReadAndWriteAsSmallOnesDo) {
         same += "[a]\r\n";
     }
     for (int i = 0; i < 50000; ++i) {
-        distinct += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+        const std::string n = std::to_string(i);
+        distinct += "[S";
+        distinct += n + "]\r\nk=" + n + "\r\n";
     }
     TempDir dir;
     for (const auto& [body, many] : {std::pair{&empty, false}, {&same, false}, {&distinct, true}}) {
@@ -425,7 +429,9 @@ TEST(ProfileFile, FilesOfManySectionsOrKeysReadAndWriteAsSmallOnesDo) {
 TEST(ProfileFile, ASectionOfManyKeysKeepsTheRulesOfFirstKeysAndLastKeyLines) {
     std::string lines;
     for (int i = 0; i < 100000; ++i) {
-        lines += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        const std::string n = std::to_string(i);
+        lines += 'k';
+        lines += n + "=" + n + "\r\n";
         if (i == 10) {
             lines += "dup=first\r\n";
         }
