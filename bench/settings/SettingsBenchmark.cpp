@@ -1,17 +1,24 @@
 // Time per read and per save of a large settings file, and the wall time of whole zaqctl
-// processes on it: `set` against `show`, and `show` against `show` on a 1 KB file.
+// processes on it: `set` against `show`, and `show` against `show` on a 1 KB file. Then the
+// peak memory and time of `show` and `set` on files of 25 and 100 MB, of ordinary sections
+// and of empty ones, and of the save as it goes in process: the whole file read into a
+// string, handed to ProfileFile, the record written, the bytes taken and written out.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +44,8 @@ public:
     void AppendReport(std::string_view) override {}
 };
 
-// 256 curves, 256 mappings and about 1 MB of sections of other programs.
-std::string LargeFile() {
+// The record's sections with 256 curves and 256 mappings.
+std::string RecordText() {
     std::string text = "[DATABASE]\r\nODBC=ZAQ\r\nUSER=ZAQ\r\nPASSWORD=DFY\r\n";
     text += "[GODOGRAPH]\r\nTOTAL#=256\r\nN#=0\r\nDIR=C:\\ZAQ\\curves\r\n";
     for (int i = 0; i < 256; ++i) {
@@ -50,12 +57,24 @@ std::string LargeFile() {
         text += "DIR" + std::to_string(i) + "=/data/archive/" + std::to_string(i) + "\r\n";
         text += "NAME" + std::to_string(i) + "=\\\\server\\archive\\" + std::to_string(i) + "\r\n";
     }
+    return text;
+}
+
+// A section of another program: 20 keys, about 850 bytes.
+std::string OtherSection(int section) {
+    std::string text = "[OTHER" + std::to_string(section) + "]\r\n";
+    for (int key = 0; key < 20; ++key) {
+        text += "Key" + std::to_string(key) + "=some value of another program " +
+                std::to_string(section * 20 + key) + "\r\n";
+    }
+    return text;
+}
+
+// The record, then about 1 MB of sections of other programs.
+std::string LargeFile() {
+    std::string text = RecordText();
     for (int section = 0; text.size() < 1'100'000; ++section) {
-        text += "[OTHER" + std::to_string(section) + "]\r\n";
-        for (int key = 0; key < 20; ++key) {
-            text += "Key" + std::to_string(key) + "=some value of another program " +
-                    std::to_string(section * 20 + key) + "\r\n";
-        }
+        text += OtherSection(section);
     }
     return text;
 }
@@ -136,10 +155,17 @@ void BM_ReadThenSaveLargeSettingsFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadThenSaveLargeSettingsFile)->Unit(benchmark::kMillisecond);
 
-// One zaqctl run with its output thrown away; wall time in seconds.
-double RunZaqctl(const std::string& windir, const std::vector<std::string>& arguments) {
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;  // the child's maximum resident set
+    int status = -1;   // exit status; -1 when it did not exit
+};
+
+// One run of program with its output thrown away, in the work directory.
+Run Spawn(const char* program, const std::vector<std::string>& arguments,
+          const std::string& windir) {
     std::vector<std::string> env{"WINDIR=" + windir, "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp, argv{const_cast<char*>(ZAQCTL_PATH)};
+    std::vector<char*> envp, argv{const_cast<char*>(program)};
     for (auto& e : env) {
         envp.push_back(e.data());
     }
@@ -155,15 +181,25 @@ double RunZaqctl(const std::string& windir, const std::vector<std::string>& argu
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string work = (TheFiles().root / "work").string();
     posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    Run run;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, ZAQCTL_PATH, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        run.peakKiB = usage.ru_maxrss;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(end - start).count();
+    run.seconds = std::chrono::duration<double>(end - start).count();
+    return run;
+}
+
+// One zaqctl run with its output thrown away; wall time in seconds.
+double RunZaqctl(const std::string& windir, const std::vector<std::string>& arguments) {
+    return Spawn(ZAQCTL_PATH, arguments, windir).seconds;
 }
 
 std::string Dir(const char* name) {
@@ -196,9 +232,138 @@ double Median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
+enum class Shape { OrdinarySections, EmptySections };
+
+// size bytes: sections of other programs or empty sections ("[]"), then the record's own
+// sections, which show has to read the whole file to reach. Written in pieces.
+std::uint64_t WriteLargeFile(const fs::path& path, std::uint64_t size, Shape shape) {
+    const std::string record = RecordText();
+    std::ofstream out(path, std::ios::binary);
+    std::string piece;
+    std::uint64_t written = 0;
+    for (int section = 0; written + record.size() < size; ++section) {
+        piece += shape == Shape::OrdinarySections ? OtherSection(section) : "[]\r\n";
+        if (piece.size() >= (1 << 20) || written + piece.size() + record.size() >= size) {
+            out << piece;
+            written += piece.size();
+            piece.clear();
+        }
+    }
+    out << record;
+    return written + record.size();
+}
+
+// What a save does once the file's whole bytes are in a string: the record written into
+// them and the new bytes taken in one piece. Run in a process of its own.
+int SaveInProcess(const std::string& path) {
+    auto settings = std::make_unique<zaq::Settings>();
+    {
+        auto loaded = zaq::ProfileFile::LoadSections(path, zaq::SettingsSections());
+        if (!loaded.ok() || !loaded->has_value()) {
+            return 1;
+        }
+        zaq::ReadSettingsFile(**loaded, *settings);
+    }
+    zaq::StoreText(*settings, *zaq::FindSettingsKey("ZAQ", "DIR"), "C:\\ZAQ");
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.resize(static_cast<std::size_t>(fs::file_size(path)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    zaq::ProfileFile file(std::move(bytes));
+    zaq::WriteSettingsFile(*settings, file);
+    const std::string out = file.bytes();
+    return zaq::ReplaceFileAtomically(path, out).ok() ? 0 : 1;
+}
+
+// Median time and highest peak of a few runs.
+Run Measure(int runs, const std::function<Run()>& once) {
+    std::vector<double> times;
+    Run worst;
+    for (int i = 0; i < runs; ++i) {
+        Run run = once();
+        times.push_back(run.seconds);
+        worst.peakKiB = std::max(worst.peakKiB, run.peakKiB);
+        worst.status = std::max(worst.status, run.status);
+    }
+    worst.seconds = Median(times);
+    return worst;
+}
+
+std::string Figure(const Run& run, std::uint64_t size) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%5.2fx %8.0f ms%s", run.peakKiB * 1024.0 / size,
+                  run.seconds * 1e3, run.status == 0 ? "" : " (failed)");
+    return text;
+}
+
+void ReportLargeFiles(const std::string& self) {
+    std::printf(
+        "\nPeak memory as a multiple of the file's size (target at most 3x on 100 MB) and median "
+        "time of 3 runs:\n");
+    std::printf("%-26s %-20s %-20s %-20s\n", "file", "zaqctl show", "zaqctl set",
+                "save in process");
+    const fs::path dir = TheFiles().root / "hostile";
+    const fs::path file = dir / "ZAQ.ini";
+    double worst[3] = {};  // highest peak on 100 MB, as a multiple of the size
+    for (Shape shape : {Shape::OrdinarySections, Shape::EmptySections}) {
+        double times[2][3] = {};
+        const std::uint64_t megabytes[] = {25, 100};
+        for (int i = 0; i < 2; ++i) {
+            fs::create_directories(dir);
+            const std::uint64_t size = WriteLargeFile(file, megabytes[i] * 1'000'000, shape);
+            const Run show = Measure(3, [&] { return Spawn(ZAQCTL_PATH, {"show"}, dir); });
+            const Run set = Measure(3, [&] {
+                return Spawn(ZAQCTL_PATH, {"set", "ZAQ.DIR=C:\\ZAQ"}, dir);
+            });
+            const Run inProcess = Measure(3, [&] {
+                return Spawn(self.c_str(), {"--save-in-process", file.string()}, dir);
+            });
+            times[i][0] = show.seconds;
+            times[i][1] = set.seconds;
+            times[i][2] = inProcess.seconds;
+            if (megabytes[i] == 100) {
+                const Run* runs[] = {&show, &set, &inProcess};
+                for (int j = 0; j < 3; ++j) {
+                    worst[j] = std::max(worst[j], runs[j]->peakKiB * 1024.0 / size);
+                }
+            }
+            char name[64];
+            std::snprintf(name, sizeof name, "%s, %3d MB",
+                          shape == Shape::OrdinarySections ? "ordinary sections" : "empty sections",
+                          static_cast<int>(megabytes[i]));
+            std::printf("%-26s %-20s %-20s %-20s\n", name, Figure(show, size).c_str(),
+                        Figure(set, size).c_str(), Figure(inProcess, size).c_str());
+            fs::remove_all(dir);
+        }
+        std::printf(
+            "%-26s %-20s %-20s %-20s\n", "  time 100 MB / 25 MB",
+            (std::to_string(times[1][0] / times[0][0]).substr(0, 4) + "x").c_str(),
+            (std::to_string(times[1][1] / times[0][1]).substr(0, 4) + "x").c_str(),
+            (std::to_string(times[1][2] / times[0][2]).substr(0, 4) + "x (linear: 4x)").c_str());
+    }
+    std::printf("highest peak on 100 MB: show %.2fx, set %.2fx, in process %.2fx (target 3x)\n",
+                worst[0], worst[1], worst[2]);
+    // A sparse file costs no disk; it is refused for its size, not read.
+    fs::create_directories(dir);
+    { std::ofstream(file, std::ios::binary) << RecordText(); }
+    fs::resize_file(file, std::uint64_t{5} << 30);
+    const Run show = Spawn(ZAQCTL_PATH, {"show"}, dir);
+    const Run set = Spawn(ZAQCTL_PATH, {"set", "ZAQ.DIR=C:\\ZAQ"}, dir);
+    std::printf(
+        "5 GiB sparse file: show exit %d, %ld KiB, %.0f ms; set exit %d, %ld KiB, %.0f ms\n",
+        show.status, show.peakKiB, show.seconds * 1e3, set.status, set.peakKiB, set.seconds * 1e3);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--save-in-process") == 0) {
+        return SaveInProcess(argv[2]);
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -218,5 +383,6 @@ int main(int argc, char** argv) {
         showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);
     std::printf("set / show on the 1 MB file:      %.2fx (target 1.5x)\n", setLarge / showLarge);
     std::printf("show 1 MB / show 1 KB:            %.2fx (target 1.5x)\n", showLarge / showSmall);
+    ReportLargeFiles(self);
     return 0;
 }

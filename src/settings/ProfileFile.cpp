@@ -9,9 +9,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
+#include "platform/FileUpdate.h"
 
 namespace zaq {
 namespace {
@@ -54,22 +56,45 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool IsBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// Lines are mostly short, and a file of many tiny sections makes every search a short one:
+// the first bytes are looked at in a loop, which is quicker there than a call to memchr.
+constexpr std::size_t kNear = 32;
+
+// The first c in [from, to), or to.
+std::size_t FindByte(const char* data, std::size_t from, std::size_t to, char c) {
+    const std::size_t near = std::min(to, from + kNear);
+    for (std::size_t i = from; i < near; ++i) {
+        if (data[i] == c) {
+            return i;
+        }
+    }
+    if (near == to) {
+        return to;
+    }
+    const void* hit = std::memchr(data + near, c, to - near);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : to;
+}
+
 // Finds, from pos on, the next line whose first non-blank byte is "[": start is where the line
 // begins, bracket where its "[" stands. False when there is none. Only a line break or the
-// start of the bytes may come before the blanks, so a "[" inside a value is passed over.
+// start of the bytes may come before the blanks, so a "[" inside a value is passed over;
+// atLineStart says whether the bytes start at the start of a line.
 bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t& start,
-                std::size_t& bracket) {
+                std::size_t& bracket, bool atLineStart = true) {
     while (pos < size) {
-        const void* hit = std::memchr(data + pos, '[', size - pos);
-        if (!hit) {
+        bracket = FindByte(data, pos, size, '[');
+        if (bracket == size) {
             return false;
         }
-        bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         start = bracket;
         while (start > 0 && IsBlank(data[start - 1])) {
             --start;
         }
-        if (start == 0 || data[start - 1] == '\n' || data[start - 1] == '\r') {
+        if (start == 0 ? atLineStart : IsBreak(data[start - 1])) {
             return true;
         }
         pos = bracket + 1;
@@ -101,9 +126,7 @@ bool ParseHeader(std::string_view line, std::string_view* name) {
         return false;
     }
     line.remove_prefix(1);
-    if (auto close = line.find(']'); close != std::string_view::npos) {
-        line = line.substr(0, close);
-    }
+    line = line.substr(0, FindByte(line.data(), 0, line.size(), ']'));
     *name = Trim(line);
     return true;
 }
@@ -114,8 +137,8 @@ bool ParseKey(std::string_view line, std::string_view* name, std::string_view* v
     if (rest.empty() || rest.front() == ';' || rest.front() == '[') {
         return false;
     }
-    auto equals = rest.find('=');
-    if (equals == std::string_view::npos) {
+    const std::size_t equals = FindByte(rest.data(), 0, rest.size(), '=');
+    if (equals == rest.size()) {
         return false;
     }
     *name = Trim(rest.substr(0, equals));
@@ -161,6 +184,12 @@ public:
 
     // Where the line going on at pos ends: its first CR or LF, or the end.
     std::size_t EndOfLine(std::size_t pos) {
+        const std::size_t near = std::min(m_size, pos + kNear);
+        for (std::size_t i = pos; i < near; ++i) {
+            if (IsBreak(m_data[i])) {
+                return i;
+            }
+        }
         if (m_nextLf == kUnknown || m_nextLf < pos) {
             m_nextLf = Find(pos, '\n');
         }
@@ -171,7 +200,7 @@ public:
     }
     // After EndOfLine gave end: whether the line ends with CR LF.
     bool CrLfAt(std::size_t end) const {
-        return m_data[end] == '\r' && end + 1 < m_size && m_nextLf == end + 1;
+        return m_data[end] == '\r' && end + 1 < m_size && m_data[end + 1] == '\n';
     }
 
 private:
@@ -185,6 +214,201 @@ private:
     std::size_t m_nextLf = kUnknown;
     std::size_t m_nextCr = kUnknown;
 };
+
+// Both names as the file spells them.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (kFold[static_cast<unsigned char>(a[i])] != kFold[static_cast<unsigned char>(b[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same for a name and its folded form, since folding twice changes nothing.
+std::uint32_t HashName(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        hash ^= kFold[static_cast<unsigned char>(c)];
+        hash *= 16777619u;
+    }
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return hash;
+}
+
+// The name of the header line that starts at start.
+std::string_view HeaderNameAt(std::string_view bytes, std::size_t start) {
+    std::size_t pos = start;
+    while (pos < bytes.size() && IsBlank(bytes[pos])) {
+        ++pos;
+    }
+    ++pos;  // the "["
+    std::size_t end = pos;
+    while (end < bytes.size() && bytes[end] != ']' && !IsBreak(bytes[end])) {
+        ++end;
+    }
+    return Trim(bytes.substr(pos, end - pos));
+}
+
+// The name of the key line that starts at start.
+std::string_view KeyNameAt(std::string_view bytes, std::size_t start) {
+    std::size_t pos = start;
+    while (pos < bytes.size() && IsBlank(bytes[pos])) {
+        ++pos;
+    }
+    std::size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '=' && !IsBreak(bytes[end])) {
+        ++end;
+    }
+    return Trim(bytes.substr(pos, end - pos));
+}
+
+// Where the line at pos ends, after its line break; limit when it has none.
+std::size_t LineEndAt(std::string_view bytes, std::size_t pos, std::size_t limit) {
+    while (pos < limit && !IsBreak(bytes[pos])) {
+        ++pos;
+    }
+    if (pos == limit) {
+        return limit;
+    }
+    return bytes[pos] == '\r' && pos + 1 < limit && bytes[pos + 1] == '\n' ? pos + 2 : pos + 1;
+}
+
+std::string_view WithoutBreak(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    } else if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The last key line of the whole lines in [from, to), walking back from the end.
+bool LastKeyLineIn(std::string_view bytes, std::size_t from, std::size_t to, std::size_t* begin,
+                   std::size_t* end) {
+    std::size_t lineEnd = to;
+    while (lineEnd > from) {
+        const std::size_t textEnd = from + WithoutBreak(bytes.substr(from, lineEnd - from)).size();
+        std::size_t lineStart = textEnd;
+        while (lineStart > from && !IsBreak(bytes[lineStart - 1])) {
+            --lineStart;
+        }
+        std::string_view name, value;
+        if (ParseKey(bytes.substr(lineStart, textEnd - lineStart), &name, &value)) {
+            *begin = lineStart;
+            *end = lineEnd;
+            return true;
+        }
+        lineEnd = lineStart;
+    }
+    return false;
+}
+
+// Indexes cost at most an eighth of the bytes they cover; the rest is searched.
+std::size_t IndexBudget(std::size_t bytes) {
+    return std::max<std::size_t>(64 * 1024, bytes / 8);
+}
+
+// Offsets in the tables take 31 bits.
+constexpr std::size_t kMaxIndexedSize = (std::size_t{1} << 31) - 2;
+
+Error TooLarge(const std::string& path, std::uint64_t size) {
+    return Error{path + ": " + std::to_string(size) + " bytes, more than the " +
+                 std::to_string(kMaxSettingsFileSize) + " (" +
+                 std::to_string(kMaxSettingsFileSize >> 20) + " MiB) a settings file may have"};
+}
+
+Error OutOfMemory(const std::string& path) {
+    return Error{path + ": not enough memory for the settings file"};
+}
+
+}  // namespace
+
+// Open addressing over the first line of each name: a slot holds the name's hash and where
+// its line starts. No name is kept: it is compared in the loaded bytes.
+struct ProfileFile::NameTable {
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t where = 0;  // 0: empty; else the line's offset + 1, with kSeveral
+    };
+    static constexpr std::uint32_t kSeveral = 1u << 31;
+    // A longer chain means names made to collide: the rest is left to searching.
+    static constexpr std::size_t kMaxProbes = 128;
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+    // Every name whose first line starts before this is in the table.
+    std::size_t complete = 0;
+
+    static std::size_t OffsetOf(const Slot& slot) { return (slot.where & ~kSeveral) - 1; }
+
+    // False when the name cannot be added within budget; the table stays as it was.
+    template <typename NameAt>
+    bool Add(std::string_view name, std::size_t offset, std::size_t budget, const NameAt& nameAt) {
+        if ((count + 1) * 2 > slots.size()) {
+            const std::size_t size = std::max<std::size_t>(16, slots.size() * 2);
+            if ((size + slots.size()) * sizeof(Slot) > budget) {
+                return false;
+            }
+            std::vector<Slot> grown(size);
+            for (const Slot& slot : slots) {
+                if (slot.where != 0) {
+                    std::size_t i = slot.hash & (size - 1);
+                    while (grown[i].where != 0) {
+                        i = (i + 1) & (size - 1);
+                    }
+                    grown[i] = slot;
+                }
+            }
+            slots.swap(grown);
+        }
+        const std::uint32_t hash = HashName(name);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask, probes = 0;; i = (i + 1) & mask, ++probes) {
+            if (probes > kMaxProbes) {
+                return false;
+            }
+            Slot& slot = slots[i];
+            if (slot.where == 0) {
+                slot.hash = hash;
+                slot.where = static_cast<std::uint32_t>(offset + 1);
+                ++count;
+                return true;
+            }
+            if (slot.hash == hash && SameName(nameAt(OffsetOf(slot)), name)) {
+                slot.where |= kSeveral;
+                return true;
+            }
+        }
+    }
+
+    template <typename NameAt>
+    const Slot* Find(std::string_view folded, const NameAt& nameAt) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        const std::uint32_t hash = HashName(folded);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask; slots[i].where != 0; i = (i + 1) & mask) {
+            if (slots[i].hash == hash && EqualsFolded(folded, nameAt(OffsetOf(slots[i])))) {
+                return &slots[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+namespace {
 
 // Reads up to size bytes; fewer only at the end of the file.
 ssize_t ReadFully(int fd, char* out, std::size_t size) {
@@ -225,18 +449,22 @@ struct FileBytes {
     std::string_view bytes;
 };
 
-// One read of the size the file has; a file that grows meanwhile is read to its end.
+// One read of the size the file has; a file that grows meanwhile is read to its end, up to
+// the size a settings file may have.
 Result<FileBytes> ReadFile(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return Error{path + ": " + std::strerror(errno)};
     }
     struct stat info {};
-    const std::size_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0
-                                     ? static_cast<std::size_t>(info.st_size)
-                                     : 0;
-    std::shared_ptr<char> buffer = Allocate(expected);
-    const ssize_t got = ReadFully(fd.get(), buffer.get(), expected);
+    const std::uint64_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0
+                                       ? static_cast<std::uint64_t>(info.st_size)
+                                       : 0;
+    if (expected > kMaxSettingsFileSize) {
+        return TooLarge(path, expected);
+    }
+    std::shared_ptr<char> buffer = Allocate(static_cast<std::size_t>(expected));
+    const ssize_t got = ReadFully(fd.get(), buffer.get(), static_cast<std::size_t>(expected));
     if (got < 0) {
         return Error{path + ": " + std::strerror(errno)};
     }
@@ -246,7 +474,11 @@ Result<FileBytes> ReadFile(const std::string& path) {
         return FileBytes{buffer, std::string_view(buffer.get(), static_cast<std::size_t>(got))};
     }
     auto grown = std::make_shared<std::string>(buffer.get(), static_cast<std::size_t>(got));
+    buffer.reset();
     while (extra > 0) {
+        if (grown->size() + static_cast<std::size_t>(extra) > kMaxSettingsFileSize) {
+            return TooLarge(path, grown->size() + static_cast<std::size_t>(extra));
+        }
         grown->append(more, static_cast<std::size_t>(extra));
         extra = ReadFully(fd.get(), more, sizeof more);
     }
@@ -256,80 +488,90 @@ Result<FileBytes> ReadFile(const std::string& path) {
     return FileBytes{grown, *grown};
 }
 
-}  // namespace
-
-ProfileFile::ProfileFile() {
-    FindHeaders();
-}
-
-ProfileFile::ProfileFile(std::string bytes) {
-    auto owned = std::make_shared<const std::string>(std::move(bytes));
-    m_loaded = *owned;
-    m_storage = std::move(owned);
-    FindHeaders();
-}
-
-ProfileFile::ProfileFile(std::shared_ptr<const void> storage, std::string_view bytes)
-    : m_storage(std::move(storage)), m_loaded(bytes) {
-    FindHeaders();
-}
-
-Result<std::optional<ProfileFile>> ProfileFile::Load(const std::string& path) {
-    if (!FileExists(path)) {
-        return std::optional<ProfileFile>();
-    }
-    Result<FileBytes> read = ReadFile(path);
-    if (!read) {
-        return read.error();
-    }
-    return std::optional<ProfileFile>(ProfileFile(read->storage, read->bytes));
-}
-
-namespace {
-
-// Copies the chosen sections out of the file as it streams past in chunks.
+// Copies the chosen sections out of the file as it streams past in chunks cut anywhere.
 class SectionFilter {
 public:
     explicit SectionFilter(std::span<const std::string_view> sections) {
         for (std::string_view name : sections) {
             std::string folded = Fold(name);
             if (std::find(m_wanted.begin(), m_wanted.end(), folded) == m_wanted.end()) {
+                m_longest = std::max(m_longest, folded.size());
                 m_wanted.push_back(std::move(folded));
             }
         }
     }
 
-    // Bytes that start at the start of a line and end right after a line break, or at the
-    // end of the file.
-    void Take(std::string_view lines) {
-        const char* data = lines.data();
-        const std::size_t size = lines.size();
-        LineBreaks breaks(data, size);
+    void Take(std::string_view chunk) {
+        const char* data = chunk.data();
+        const std::size_t size = chunk.size();
+        const bool atLineStart = m_state == State::LineStart;
         std::size_t kept = 0;  // start of the bytes not yet copied or dropped
         std::size_t pos = 0;
+        if (m_state == State::HeaderName) {
+            std::size_t stop = 0;
+            while (stop < size && data[stop] != ']' && !IsBreak(data[stop])) {
+                ++stop;
+            }
+            TakeName(data, stop);
+            if (stop == size) {
+                return;
+            }
+            const std::string_view name = std::string_view(m_name).substr(0, m_nameEnd);
+            m_keeping = m_nameEnd <= m_longest && Claim(name);
+            if (m_keeping) {
+                m_out += '[';
+                m_out += name;
+            }
+            kept = pos = stop;
+            m_state = State::Body;
+        }
+        LineBreaks breaks(data, size);
         std::size_t start = 0;
         std::size_t bracket = 0;
-        while (NextHeader(data, size, pos, start, bracket)) {
+        while (NextHeader(data, size, pos, start, bracket, atLineStart)) {
             if (m_keeping) {
                 m_out.append(data + kept, start - kept);
             }
             kept = start;
             const std::size_t end = breaks.EndOfLine(bracket);
+            if (end == size && !std::memchr(data + bracket, ']', end - bracket)) {
+                // The name goes on in the next chunk; a wanted header is kept as "[name".
+                m_name.clear();
+                m_nameLength = m_nameEnd = 0;
+                TakeName(data + bracket + 1, size - bracket - 1);
+                m_keeping = false;
+                m_state = State::HeaderName;
+                return;
+            }
             std::string_view name;
-            ParseHeader(lines.substr(start, end - start), &name);
+            ParseHeader(std::string_view(data + start, end - start), &name);
             m_keeping = Claim(name);
             pos = end;
         }
         if (m_keeping) {
             m_out.append(data + kept, size - kept);
         }
+        std::size_t tail = size;
+        while (tail > 0 && IsBlank(data[tail - 1])) {
+            --tail;
+        }
+        const bool lineStart = tail == 0 ? atLineStart : IsBreak(data[tail - 1]);
+        m_state = lineStart ? State::LineStart : State::Body;
     }
+
+    // Every wanted section has been read whole: the rest of the file cannot matter.
+    bool Done() const { return m_wanted.empty() && !m_keeping && m_state != State::HeaderName; }
 
     std::string Result() { return std::move(m_out); }
 
 private:
+    enum class State { LineStart, Body, HeaderName };
+
     // Each name is kept once: only the first of sections with the same name is searched.
     bool Claim(std::string_view name) {
+        if (name.size() > m_longest) {
+            return false;
+        }
         for (std::size_t i = 0; i < m_wanted.size(); ++i) {
             if (EqualsFolded(m_wanted[i], name)) {
                 m_wanted.erase(m_wanted.begin() + static_cast<std::ptrdiff_t>(i));
@@ -339,196 +581,454 @@ private:
         return false;
     }
 
+    // Only as much of a long name is kept as can still tell it from every wanted one.
+    void TakeName(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (m_nameLength == 0 && IsBlank(data[i])) {
+                continue;
+            }
+            if (m_name.size() <= m_longest) {
+                m_name.push_back(data[i]);
+            }
+            ++m_nameLength;
+            if (!IsBlank(data[i])) {
+                m_nameEnd = m_nameLength;
+            }
+        }
+    }
+
     std::vector<std::string> m_wanted;
+    std::size_t m_longest = 0;
+    // Where the next chunk starts: at a line's start (after blanks at most), within a line,
+    // or within a header's name.
+    State m_state = State::LineStart;
     bool m_keeping = false;
+    std::string m_name;
+    std::size_t m_nameLength = 0;  // bytes of the name after its leading blanks
+    std::size_t m_nameEnd = 0;     // of those, up to its last non-blank
     std::string m_out;
 };
 
 }  // namespace
 
+ProfileFile::ProfileFile() = default;
+
+ProfileFile::ProfileFile(std::string bytes) {
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    m_loaded = *owned;
+    m_storage = std::move(owned);
+}
+
+ProfileFile::ProfileFile(std::shared_ptr<const void> storage, std::string_view bytes)
+    : m_storage(std::move(storage)), m_loaded(bytes) {}
+
+Result<std::optional<ProfileFile>> ProfileFile::Load(const std::string& path) {
+    try {
+        if (!FileExists(path)) {
+            return std::optional<ProfileFile>();
+        }
+        Result<FileBytes> read = ReadFile(path);
+        if (!read) {
+            return read.error();
+        }
+        return std::optional<ProfileFile>(ProfileFile(read->storage, read->bytes));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(path);
+    }
+}
+
 Result<std::optional<ProfileFile>> ProfileFile::LoadSections(
     const std::string& path, std::span<const std::string_view> sections) {
-    if (!FileExists(path)) {
-        return std::optional<ProfileFile>();
-    }
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return Error{path + ": " + std::strerror(errno)};
-    }
-    SectionFilter filter(sections);
-    // Whole lines go to the filter; the part of a line at the end of a chunk waits for the
-    // next one. A line longer than the buffer makes it grow.
-    std::vector<char> buffer(65536);
-    std::size_t held = 0;
-    for (;;) {
-        if (held == buffer.size()) {
-            buffer.resize(buffer.size() * 2);
+    try {
+        if (!FileExists(path)) {
+            return std::optional<ProfileFile>();
         }
-        const ssize_t n = ReadFully(fd.get(), buffer.data() + held, buffer.size() - held);
-        if (n < 0) {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
             return Error{path + ": " + std::strerror(errno)};
         }
-        if (n == 0) {
-            filter.Take(std::string_view(buffer.data(), held));
-            break;
+        struct stat info {};
+        if (::fstat(fd.get(), &info) == 0 &&
+            static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileSize) {
+            return TooLarge(path, static_cast<std::uint64_t>(info.st_size));
         }
-        const std::size_t filled = held + static_cast<std::size_t>(n);
-        std::size_t whole = filled;
-        while (whole > 0 && buffer[whole - 1] != '\n' && buffer[whole - 1] != '\r') {
-            --whole;
+        SectionFilter filter(sections);
+        std::vector<char> buffer(65536);
+        std::uint64_t total = 0;
+        while (!filter.Done()) {
+            const ssize_t n = ReadFully(fd.get(), buffer.data(), buffer.size());
+            if (n < 0) {
+                return Error{path + ": " + std::strerror(errno)};
+            }
+            if (n == 0) {
+                break;
+            }
+            total += static_cast<std::uint64_t>(n);
+            if (total > kMaxSettingsFileSize) {
+                return TooLarge(path, total);
+            }
+            filter.Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         }
-        filter.Take(std::string_view(buffer.data(), whole));
-        std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
-        held = filled - whole;
+        ProfileFile file(filter.Result());
+        file.m_partial = true;
+        return std::optional<ProfileFile>(std::move(file));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(path);
     }
-    ProfileFile file(filter.Result());
-    file.m_partial = true;
-    return std::optional<ProfileFile>(std::move(file));
 }
 
 Status ProfileFile::Save(const std::string& path) const {
     if (m_partial) {
         return Error{path + ": only some sections were read"};
     }
-    const std::size_t size = Size();
-    std::shared_ptr<char> out = Allocate(size);
-    CopyTo(out.get());
-    return ReplaceFileAtomically(path, std::string_view(out.get(), size));
+    try {
+        std::size_t size = 0;
+        ForEachPiece([&](std::string_view text) { size += text.size(); });
+        std::shared_ptr<char> out = Allocate(size);
+        char* at = out.get();
+        ForEachPiece([&](std::string_view text) {
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+        });
+        return ReplaceFileAtomically(path, std::string_view(out.get(), size));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(path);
+    }
 }
 
-// Only the headers are looked for here: a header is a line whose first non-blank byte is
-// "[", so each "[" is checked for a line break or the start of the file before its blanks.
-void ProfileFile::FindHeaders() {
+// The first header of the name: from the table of first headers, made on the first search,
+// or by searching the bytes the table does not cover. npos when there is none.
+std::size_t ProfileFile::FindHeader(std::string_view folded) const {
     const char* data = m_loaded.data();
     const std::size_t size = m_loaded.size();
-    m_lines.assign(1, Line{});
-    // Only the pages used are ever touched, so room for many costs nothing.
-    m_headers.reserve(std::min<std::size_t>(size / 32, 1 << 16) + 1);
-    m_headers.emplace_back();  // the text before the first header
+    const auto nameAt = [this](std::size_t start) { return HeaderNameAt(m_loaded, start); };
+    if (!m_headers) {
+        auto table = std::make_shared<NameTable>();
+        LineBreaks breaks(data, size);
+        std::size_t pos = 0;
+        std::size_t start = 0;
+        std::size_t bracket = 0;
+        table->complete = size;
+        try {
+            while (NextHeader(data, size, pos, start, bracket)) {
+                const std::size_t end = breaks.EndOfLine(bracket);
+                std::string_view name;
+                ParseHeader(m_loaded.substr(start, end - start), &name);
+                if (size > kMaxIndexedSize || !table->Add(name, start, IndexBudget(size), nameAt)) {
+                    table->complete = start;
+                    break;
+                }
+                pos = end;
+            }
+        } catch (const std::bad_alloc&) {
+            table->complete = start;
+        }
+        m_headers = std::move(table);
+    }
+    if (const NameTable::Slot* slot = m_headers->Find(folded, nameAt)) {
+        return NameTable::OffsetOf(*slot);
+    }
     LineBreaks breaks(data, size);
-    std::size_t pos = 0;
+    std::size_t pos = m_headers->complete;
     std::size_t start = 0;
     std::size_t bracket = 0;
     while (NextHeader(data, size, pos, start, bracket)) {
         const std::size_t end = breaks.EndOfLine(bracket);
         std::string_view name;
         ParseHeader(m_loaded.substr(start, end - start), &name);
-        Header header;
-        header.begin = start;
-        header.nameOffset = static_cast<std::size_t>(name.data() - data);
-        header.nameLength = static_cast<std::uint32_t>(name.size());
-        m_headers.push_back(header);
+        if (EqualsFolded(folded, name)) {
+            return start;
+        }
         pos = end;
     }
+    return std::string_view::npos;
 }
 
-ProfileFile::Section& ProfileFile::Split(std::size_t index) const {
+// A loaded section becomes its header line and one run of the lines up to the next header.
+std::size_t ProfileFile::TouchSection(std::size_t headerStart) const {
     const char* data = m_loaded.data();
-    const std::size_t begin = m_headers[index].begin;
-    const std::size_t end =
-        index + 1 < m_headers.size() ? m_headers[index + 1].begin : m_loaded.size();
-    m_sections.emplace_back();
-    m_headers[index].split = static_cast<std::uint32_t>(m_sections.size());
-    Section& section = m_sections.back();
-    LineBreaks breaks(data, end);
-    std::size_t pos = begin;
-    while (pos < end) {
-        const std::size_t lineEnd = breaks.EndOfLine(pos);
-        Line line;
-        line.offset = pos;
-        line.length = static_cast<std::uint32_t>(lineEnd - pos);
-        std::size_t after = lineEnd;
-        if (lineEnd < end) {
-            if (breaks.CrLfAt(lineEnd)) {
-                line.eol = Eol::CrLf;
-                after = lineEnd + 2;
-            } else {
-                line.eol = data[lineEnd] == '\r' ? Eol::Cr : Eol::Lf;
-                after = lineEnd + 1;
-            }
-        }
-        const auto id = static_cast<std::uint32_t>(m_lines.size());
-        line.prev = section.last;
-        if (section.last != 0) {
-            m_lines[section.last].next = id;
-        } else {
-            section.first = id;
-        }
-        m_lines.push_back(line);
-        section.last = id;
-        pos = after;
+    const std::size_t size = m_loaded.size();
+    std::size_t bracket = headerStart;
+    while (data[bracket] != '[') {
+        ++bracket;
     }
-    // Every section but the text before the first header starts with its header line.
-    section.lastKey = section.first;
-    if (index != 0) {
-        for (std::uint32_t id = m_lines[section.first].next; id != 0; id = m_lines[id].next) {
-            std::string_view name, value;
-            if (ParseKey(TextOf(id), &name, &value)) {
-                auto [it, added] = section.keys.try_emplace(Fold(name), Key{id, 0});
-                if (!added) {
-                    ++it->second.duplicates;
-                }
-                section.lastKey = id;
-            }
-        }
+    const std::size_t body = LineEndAt(m_loaded, bracket, size);
+    std::size_t end = size;
+    std::size_t next = 0;
+    if (NextHeader(data, size, body, next, bracket)) {
+        end = next;
     }
-    return section;
+    Section section;
+    section.loaded = true;
+    section.begin = headerStart;
+    section.end = end;
+    const std::size_t index = m_sections.size();
+    m_sections.push_back(std::move(section));
+    Section& s = m_sections.back();
+    const std::uint32_t header = NewPiece(Piece{headerStart, body - headerStart});
+    Link(s, header, 0);
+    s.loadedPieces.emplace(headerStart, header);
+    if (body < end) {
+        const std::uint32_t rest = NewPiece(Piece{body, end - body});
+        Link(s, rest, header);
+        s.loadedPieces.emplace(body, rest);
+    }
+    m_touched.emplace(headerStart, index);
+    return index;
 }
 
-std::string_view ProfileFile::TextOf(const Line& line) const {
-    const std::string_view store = line.store == 0 ? m_loaded : m_added[line.store - 1];
-    return store.substr(line.offset, line.length);
-}
-
-ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
+std::size_t ProfileFile::FindSection(std::string_view name) const {
     std::string folded = Fold(name);
     auto it = m_sectionByName.find(folded);
     if (it == m_sectionByName.end()) {
         // Sections written after loading are all in the map, so only loaded ones can match.
-        std::size_t found = kNoSection;
-        for (std::size_t i = 1; i < m_headers.size(); ++i) {
-            const Header& header = m_headers[i];
-            if (EqualsFolded(folded, m_loaded.substr(header.nameOffset, header.nameLength))) {
-                found = header.split != 0 ? header.split - 1 : (Split(i), m_sections.size() - 1);
-                break;
-            }
-        }
+        const std::size_t start = FindHeader(folded);
+        const std::size_t found =
+            start == std::string_view::npos ? kNoSection : TouchSection(start);
         it = m_sectionByName.emplace(std::move(folded), found).first;
     }
-    return it->second == kNoSection ? nullptr : &m_sections[it->second];
+    return it->second;
 }
 
-const ProfileFile::Key* ProfileFile::FindKey(std::string_view section, std::string_view key) const {
-    const Section* found = FindSection(section);
-    if (!found) {
-        return nullptr;
+// The first key line of the name in the section's loaded lines from `from` on; kNoLine when
+// there is none.
+std::size_t ProfileFile::NextKeyLine(const Section& section, std::string_view folded,
+                                     std::size_t from) const {
+    LineBreaks breaks(m_loaded.data(), section.end);
+    for (std::size_t pos = from; pos < section.end;) {
+        const std::size_t end = breaks.EndOfLine(pos);
+        std::string_view name, value;
+        if (ParseKey(m_loaded.substr(pos, end - pos), &name, &value) &&
+            EqualsFolded(folded, name)) {
+            return pos;
+        }
+        pos = end < section.end && breaks.CrLfAt(end) ? end + 2 : end + 1;
     }
-    auto it = found->keys.find(Fold(key));
-    return it == found->keys.end() ? nullptr : &it->second;
+    return kNoLine;
+}
+
+std::size_t ProfileFile::FindLoadedKey(Section& section, std::string_view folded, bool* duplicates,
+                                       bool* searched) const {
+    const std::size_t body = m_pieces[section.first].offset + m_pieces[section.first].length;
+    const auto nameAt = [this](std::size_t start) { return KeyNameAt(m_loaded, start); };
+    if (!section.table) {
+        auto table = std::make_shared<NameTable>();
+        const std::size_t budget = IndexBudget(section.end - section.begin);
+        LineBreaks breaks(m_loaded.data(), section.end);
+        std::size_t pos = body;
+        table->complete = section.end;
+        try {
+            while (pos < section.end) {
+                const std::size_t end = breaks.EndOfLine(pos);
+                std::string_view name, value;
+                if (ParseKey(m_loaded.substr(pos, end - pos), &name, &value) &&
+                    (section.end > kMaxIndexedSize || !table->Add(name, pos, budget, nameAt))) {
+                    table->complete = pos;
+                    break;
+                }
+                pos = end < section.end && breaks.CrLfAt(end) ? end + 2 : end + 1;
+            }
+        } catch (const std::bad_alloc&) {
+            table->complete = pos;
+        }
+        section.table = std::move(table);
+    }
+    const NameTable& table = *section.table;
+    if (const NameTable::Slot* slot = table.Find(folded, nameAt)) {
+        *duplicates = (slot->where & NameTable::kSeveral) != 0 || table.complete < section.end;
+        return NameTable::OffsetOf(*slot);
+    }
+    *duplicates = true;
+    *searched = table.complete < section.end;
+    return *searched ? NextKeyLine(section, folded, table.complete) : kNoLine;
+}
+
+ProfileFile::KeyState ProfileFile::FindKeyIn(Section& section, const std::string& folded) const {
+    if (auto it = section.keys.find(folded); it != section.keys.end()) {
+        return it->second;
+    }
+    KeyState key;
+    if (section.loaded) {
+        bool searched = false;
+        key.line = FindLoadedKey(section, folded, &key.duplicates, &searched);
+        // A search of the bytes is not made twice.
+        if (searched) {
+            section.keys.emplace(folded, key);
+        }
+    }
+    return key;
+}
+
+ProfileFile::KeyState ProfileFile::FindKey(std::string_view section, std::string_view key) const {
+    const std::size_t index = FindSection(section);
+    if (index == kNoSection) {
+        return KeyState{};
+    }
+    return FindKeyIn(m_sections[index], Fold(key));
+}
+
+ProfileFile::KeyState& ProfileFile::Keep(Section& section, const std::string& folded,
+                                         KeyState key) {
+    if (key.piece == 0 && key.line != kNoLine) {
+        key.piece = SplitOut(section, key.line, LineEndAt(m_loaded, key.line, section.end));
+        key.line = kNoLine;
+    }
+    KeyState& kept = section.keys[folded];
+    kept = key;
+    return kept;
+}
+
+std::uint32_t ProfileFile::NewPiece(Piece piece) const {
+    m_pieces.push_back(piece);
+    return static_cast<std::uint32_t>(m_pieces.size() - 1);
+}
+
+void ProfileFile::Link(Section& section, std::uint32_t id, std::uint32_t after) const {
+    const std::uint32_t next = after != 0 ? m_pieces[after].next : section.first;
+    m_pieces[id].prev = after;
+    m_pieces[id].next = next;
+    if (after != 0) {
+        m_pieces[after].next = id;
+    } else {
+        section.first = id;
+    }
+    if (next != 0) {
+        m_pieces[next].prev = id;
+    } else {
+        section.last = id;
+    }
+}
+
+void ProfileFile::Unlink(Section& section, std::uint32_t id) {
+    Piece& piece = m_pieces[id];
+    if (piece.prev != 0) {
+        m_pieces[piece.prev].next = piece.next;
+    } else {
+        section.first = piece.next;
+    }
+    if (piece.next != 0) {
+        m_pieces[piece.next].prev = piece.prev;
+    } else {
+        section.last = piece.prev;
+    }
+    piece.prev = piece.next = 0;
+    if (auto it = section.loadedPieces.find(piece.offset);
+        it != section.loadedPieces.end() && it->second == id) {
+        section.loadedPieces.erase(it);
+    }
+}
+
+// The line [begin, end) of the loaded bytes as a piece of its own.
+std::uint32_t ProfileFile::SplitOut(Section& section, std::size_t begin, std::size_t end) const {
+    auto it = std::prev(section.loadedPieces.upper_bound(begin));
+    const std::uint32_t id = it->second;
+    const std::size_t runEnd = m_pieces[id].offset + m_pieces[id].length;
+    if (m_pieces[id].offset == begin && runEnd == end) {
+        return id;
+    }
+    std::uint32_t line = id;
+    if (begin > m_pieces[id].offset) {
+        m_pieces[id].length = begin - m_pieces[id].offset;
+        line = NewPiece(Piece{begin, end - begin});
+        Link(section, line, id);
+        section.loadedPieces.emplace(begin, line);
+    } else {
+        m_pieces[id].length = end - begin;
+    }
+    if (end < runEnd) {
+        const std::uint32_t tail = NewPiece(Piece{end, runEnd - end});
+        std::swap(m_pieces[tail].breakAfter, m_pieces[id].breakAfter);
+        Link(section, tail, line);
+        section.loadedPieces.emplace(end, tail);
+    }
+    return line;
+}
+
+std::string_view ProfileFile::TextOf(const Piece& piece) const {
+    return piece.added != 0 ? std::string_view(m_added[piece.added - 1])
+                            : m_loaded.substr(piece.offset, piece.length);
+}
+
+std::string_view ProfileFile::LineOf(std::uint32_t id) const {
+    return WithoutBreak(TextOf(m_pieces[id]));
+}
+
+std::string_view ProfileFile::LineOf(const KeyState& key) const {
+    if (key.piece != 0) {
+        return LineOf(key.piece);
+    }
+    return WithoutBreak(
+        m_loaded.substr(key.line, LineEndAt(m_loaded, key.line, m_loaded.size()) - key.line));
+}
+
+// The last key line before the piece id (0: the section's end), or the header.
+std::uint32_t ProfileFile::KeyBefore(Section& section, std::uint32_t id) const {
+    for (std::uint32_t at = id != 0 ? m_pieces[id].prev : section.last; at != 0;
+         at = m_pieces[at].prev) {
+        if (at == section.first) {
+            return at;
+        }
+        const Piece& piece = m_pieces[at];
+        std::string_view name, value;
+        if (piece.added != 0) {
+            if (ParseKey(LineOf(at), &name, &value)) {
+                return at;
+            }
+            continue;
+        }
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        if (LastKeyLineIn(m_loaded, piece.offset, piece.offset + piece.length, &begin, &end)) {
+            return SplitOut(section, begin, end);
+        }
+    }
+    return section.first;
+}
+
+std::uint32_t ProfileFile::LastKey(Section& section) const {
+    if (section.lastKey == 0) {
+        section.lastKey = KeyBefore(section, 0);
+    }
+    return section.lastKey;
+}
+
+void ProfileFile::EndWithLineBreak(std::uint32_t id) {
+    const std::string_view text = TextOf(m_pieces[id]);
+    if (text.empty() || !IsBreak(text.back())) {
+        m_pieces[id].breakAfter = true;
+    }
+}
+
+std::uint32_t ProfileFile::AddLine(std::string text) {
+    Piece piece;
+    piece.length = text.size();
+    m_added.push_back(std::move(text));
+    piece.added = static_cast<std::uint32_t>(m_added.size());
+    return NewPiece(piece);
 }
 
 std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
                                   std::string_view fallback, std::size_t bufferSize) const {
-    const Key* found = FindKey(section, key);
-    if (!found) {
+    const KeyState found = FindKey(section, key);
+    if (!found.found()) {
         while (!fallback.empty() && fallback.back() == ' ') {
             fallback.remove_suffix(1);
         }
         return CutTo(fallback, bufferSize);
     }
     std::string_view name, value;
-    ParseKey(TextOf(found->line), &name, &value);
+    ParseKey(LineOf(found), &name, &value);
     return CutTo(Unquote(value), bufferSize);
 }
 
 std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
                                        std::uint32_t fallback) const {
-    const Key* found = FindKey(section, key);
-    if (!found) {
+    const KeyState found = FindKey(section, key);
+    if (!found.found()) {
         return fallback;
     }
     std::string_view name, value;
-    ParseKey(TextOf(found->line), &name, &value);
+    ParseKey(LineOf(found), &name, &value);
     value = Unquote(value);
     bool negative = false;
     if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
@@ -546,187 +1046,118 @@ std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_vie
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
-    return FindKey(section, key) != nullptr;
-}
-
-std::uint32_t ProfileFile::AddLine(Section& section, std::string text, std::uint32_t after) {
-    Line line;
-    line.length = static_cast<std::uint32_t>(text.size());
-    m_added.push_back(std::move(text));
-    line.store = static_cast<std::uint32_t>(m_added.size());
-    line.eol = Eol::CrLf;
-    line.prev = after;
-    line.next = after != 0 ? m_lines[after].next : section.first;
-    const auto id = static_cast<std::uint32_t>(m_lines.size());
-    m_lines.push_back(line);
-    if (after != 0) {
-        m_lines[after].next = id;
-    } else {
-        section.first = id;
-    }
-    if (line.next != 0) {
-        m_lines[line.next].prev = id;
-    } else {
-        section.last = id;
-    }
-    return id;
-}
-
-void ProfileFile::EndWithLineBreak(std::uint32_t id) {
-    if (id != 0 && m_lines[id].eol == Eol::None) {
-        m_lines[id].eol = Eol::CrLf;
-    }
-}
-
-void ProfileFile::Unlink(Section& section, std::uint32_t id) {
-    Line& line = m_lines[id];
-    if (line.prev != 0) {
-        m_lines[line.prev].next = line.next;
-    } else {
-        section.first = line.next;
-    }
-    if (line.next != 0) {
-        m_lines[line.next].prev = line.prev;
-    } else {
-        section.last = line.prev;
-    }
-    line.prev = line.next = 0;
+    return FindKey(section, key).found();
 }
 
 void ProfileFile::WriteText(std::string_view section, std::string_view key,
                             std::string_view value) {
-    Section* found = FindSection(section);
-    if (!found) {
-        // At the very end of the file, after a line break if its last line lacks one.
-        if (!m_appended.empty()) {
-            EndWithLineBreak(m_sections[m_appended.back()].last);
-        } else if (!m_loaded.empty() && m_loaded.back() != '\n' && m_loaded.back() != '\r') {
-            const std::size_t last = m_headers.size() - 1;
-            const Section& lastSection =
-                m_headers[last].split != 0 ? m_sections[m_headers[last].split - 1] : Split(last);
-            EndWithLineBreak(lastSection.last);
-        }
+    std::size_t index = FindSection(section);
+    if (index == kNoSection) {
+        // At the very end of the file; ForEachPiece puts a line break before it if needed.
+        index = m_sections.size();
+        m_sectionByName[Fold(section)] = index;
+        m_appended.push_back(index);
+        m_sections.emplace_back();
         std::string header = "[";
         header += section;
-        header += ']';
-        m_sectionByName[Fold(section)] = m_sections.size();
-        m_appended.push_back(m_sections.size());
-        found = &m_sections.emplace_back();
-        found->lastKey = AddLine(*found, std::move(header), 0);
+        header += "]\r\n";
+        const std::uint32_t id = AddLine(std::move(header));
+        Link(m_sections[index], id, 0);
+        m_sections[index].lastKey = id;
     }
-    std::string folded = Fold(key);
-    if (auto it = found->keys.find(folded); it != found->keys.end()) {
+    Section& found = m_sections[index];
+    const std::string folded = Fold(key);
+    if (const KeyState existing = FindKeyIn(found, folded); existing.found()) {
+        const KeyState* state = &Keep(found, folded, existing);
         // Rewritten in place with the key as the file spells it.
-        Line& line = m_lines[it->second.line];
         std::string_view name, oldValue;
-        ParseKey(TextOf(line), &name, &oldValue);
+        ParseKey(LineOf(state->piece), &name, &oldValue);
         std::string text(name);
         text += '=';
         text += value;
-        line.length = static_cast<std::uint32_t>(text.size());
-        line.offset = 0;
+        text += "\r\n";
         m_added.push_back(std::move(text));
-        line.store = static_cast<std::uint32_t>(m_added.size());
-        line.eol = Eol::CrLf;
+        m_pieces[state->piece].added = static_cast<std::uint32_t>(m_added.size());
+        m_pieces[state->piece].breakAfter = false;
         return;
     }
-    EndWithLineBreak(found->lastKey);
+    const std::uint32_t after = LastKey(found);
+    EndWithLineBreak(after);
     std::string text(key);
     text += '=';
     text += value;
-    found->lastKey = AddLine(*found, std::move(text), found->lastKey);
-    found->keys.emplace(std::move(folded), Key{found->lastKey, 0});
+    text += "\r\n";
+    const std::uint32_t id = AddLine(std::move(text));
+    Link(found, id, after);
+    found.lastKey = id;
+    found.keys[folded] = KeyState{id, kNoLine, false};
 }
 
 void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
-    Section* found = FindSection(section);
-    if (!found) {
+    const std::size_t index = FindSection(section);
+    if (index == kNoSection) {
         return;
     }
-    std::string folded = Fold(key);
-    auto it = found->keys.find(folded);
-    if (it == found->keys.end()) {
+    Section& found = m_sections[index];
+    const std::string folded = Fold(key);
+    const KeyState existing = FindKeyIn(found, folded);
+    if (!existing.found()) {
         return;
     }
-    const std::uint32_t id = it->second.line;
+    KeyState& state = Keep(found, folded, existing);
+    const std::uint32_t id = state.piece;
     // The next line of the same name, if any, becomes the key.
-    std::uint32_t next = it->second.duplicates == 0 ? 0 : m_lines[id].next;
-    for (; next != 0; next = m_lines[next].next) {
-        std::string_view name, value;
-        if (ParseKey(TextOf(next), &name, &value) && EqualsFolded(folded, name)) {
-            break;
-        }
+    std::size_t next = kNoLine;
+    if (state.duplicates) {
+        const Piece& piece = m_pieces[id];
+        next = NextKeyLine(found, folded, piece.offset + piece.length);
     }
-    if (next == 0) {
-        found->keys.erase(it);
-    } else {
-        it->second.line = next;
-        --it->second.duplicates;
+    state = KeyState{0, next, next != kNoLine};
+    if (LastKey(found) == id) {
+        found.lastKey = KeyBefore(found, id);
     }
-    if (found->lastKey == id) {
-        std::uint32_t before = m_lines[id].prev;
-        std::string_view name, value;
-        while (before != found->first && !ParseKey(TextOf(before), &name, &value)) {
-            before = m_lines[before].prev;
-        }
-        found->lastKey = before;
-    }
-    Unlink(*found, id);
+    Unlink(found, id);
 }
 
-void ProfileFile::ForEachPiece(const std::function<void(std::string_view)>& piece) const {
-    auto lines = [&](const Section& section) {
-        for (std::uint32_t id = section.first; id != 0; id = m_lines[id].next) {
-            const Line& line = m_lines[id];
-            piece(TextOf(line));
-            switch (line.eol) {
-                case Eol::None:
-                    break;
-                case Eol::Lf:
-                    piece("\n");
-                    break;
-                case Eol::Cr:
-                    piece("\r");
-                    break;
-                case Eol::CrLf:
-                    piece("\r\n");
-                    break;
+template <typename Sink>
+void ProfileFile::ForEachPiece(Sink&& sink) const {
+    char lastByte = '\n';
+    const auto emit = [&](std::string_view text) {
+        if (!text.empty()) {
+            lastByte = text.back();
+            sink(text);
+        }
+    };
+    const auto pieces = [&](const Section& section) {
+        for (std::uint32_t id = section.first; id != 0; id = m_pieces[id].next) {
+            emit(TextOf(m_pieces[id]));
+            if (m_pieces[id].breakAfter) {
+                emit("\r\n");
             }
         }
     };
-    for (std::size_t i = 0; i < m_headers.size(); ++i) {
-        if (m_headers[i].split != 0) {
-            lines(m_sections[m_headers[i].split - 1]);
-        } else {
-            // Untouched sections go out as the bytes they were loaded as.
-            const std::size_t end =
-                i + 1 < m_headers.size() ? m_headers[i + 1].begin : m_loaded.size();
-            piece(m_loaded.substr(m_headers[i].begin, end - m_headers[i].begin));
-        }
+    // Untouched sections go out as the bytes they were loaded as.
+    std::size_t pos = 0;
+    for (const auto& [begin, index] : m_touched) {
+        emit(m_loaded.substr(pos, begin - pos));
+        pieces(m_sections[index]);
+        pos = m_sections[index].end;
+    }
+    emit(m_loaded.substr(pos));
+    if (!m_appended.empty() && !IsBreak(lastByte)) {
+        emit("\r\n");
     }
     for (std::size_t appended : m_appended) {
-        lines(m_sections[appended]);
+        pieces(m_sections[appended]);
     }
-}
-
-std::size_t ProfileFile::Size() const {
-    std::size_t size = 0;
-    ForEachPiece([&](std::string_view text) { size += text.size(); });
-    return size;
-}
-
-void ProfileFile::CopyTo(char* out) const {
-    ForEachPiece([&](std::string_view text) {
-        if (!text.empty()) {
-            std::memcpy(out, text.data(), text.size());
-            out += text.size();
-        }
-    });
 }
 
 std::string ProfileFile::bytes() const {
-    std::string out(Size(), '\0');
-    CopyTo(out.data());
+    std::size_t size = 0;
+    ForEachPiece([&](std::string_view text) { size += text.size(); });
+    std::string out;
+    out.reserve(size);
+    ForEachPiece([&](std::string_view text) { out += text; });
     return out;
 }
 

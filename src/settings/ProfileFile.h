@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,7 +29,8 @@ public:
     ProfileFile& operator=(const ProfileFile&) = default;
     ProfileFile& operator=(ProfileFile&&) noexcept = default;
 
-    // nullopt when no file exists at path; an Error when one exists but cannot be read.
+    // nullopt when no file exists at path; an Error when one exists but cannot be read, is
+    // larger than kMaxSettingsFileSize or does not fit in memory.
     static Result<std::optional<ProfileFile>> Load(const std::string& path);
     // Only the named sections of the file at path (the first of each name), for reading:
     // a large file is mostly sections of other programs, and keeping their bytes costs more
@@ -54,74 +55,94 @@ public:
     // A missing key or section changes nothing.
     void DeleteKey(std::string_view section, std::string_view key);
 
+    // Made in one allocation of the file's size.
     std::string bytes() const;
 
 private:
-    enum class Eol : std::uint8_t { None, Lf, Cr, CrLf };
+    // First lines of each name in a stretch of the loaded bytes; defined in the source.
+    struct NameTable;
 
-    // A line of a section that has been split. The lines of one section form a linked list,
-    // so that inserting and removing never moves the rest; 0 ends the list.
-    struct Line {
-        std::size_t offset = 0;
-        std::uint32_t length = 0;
-        std::uint32_t store = 0;  // 0: the loaded bytes; n: m_added[n - 1]
+    // A stretch of a touched section: loaded bytes (one line or a run of untouched lines),
+    // or a line written since. A section's pieces form a linked list; 0 ends it.
+    struct Piece {
+        std::size_t offset = 0;  // the loaded bytes it stands for; a rewritten line keeps them
+        std::size_t length = 0;
+        std::uint32_t added = 0;  // 0: the loaded bytes; n: m_added[n - 1]
         std::uint32_t prev = 0;
         std::uint32_t next = 0;
-        Eol eol = Eol::None;
+        bool breakAfter = false;  // the file's last line, given a line break
     };
 
-    struct Key {
-        std::uint32_t line = 0;
-        // Later lines of the same name, uncovered one by one as the first is deleted.
-        std::uint32_t duplicates = 0;
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+    // Where a key's line is: a piece of its own, or a loaded line not split out yet.
+    struct KeyState {
+        std::uint32_t piece = 0;
+        std::size_t line = kNoLine;
+        bool duplicates = false;  // later lines of the same name may follow
+        bool found() const { return piece != 0 || line != kNoLine; }
     };
 
-    // A header line of the loaded bytes; its section runs to the next header. The first
-    // entry stands for the text before any header. A large file is mostly sections nobody
-    // asks for: they stay runs of loaded bytes, split into lines only when first reached.
-    struct Header {
-        std::size_t begin = 0;
-        std::size_t nameOffset = 0;
-        std::uint32_t nameLength = 0;
-        std::uint32_t split = 0;  // 0: not split; n: m_sections[n - 1]
-    };
-
+    // A section that has been asked for or written. Sections nobody asks for stay loaded
+    // bytes and cost nothing.
     struct Section {
+        bool loaded = false;
+        std::size_t begin = 0;  // loaded: from the header line to the next header
+        std::size_t end = 0;
         std::uint32_t first = 0;
         std::uint32_t last = 0;
-        std::uint32_t lastKey = 0;  // the header while the section has no key line
-        std::unordered_map<std::string, Key> keys;
+        std::uint32_t lastKey = 0;  // 0 until found; the header while there is no key line
+        // Loaded pieces by their first byte, for splitting a line out of a run.
+        std::map<std::size_t, std::uint32_t> loadedPieces;
+        // Keys written or deleted, and those found by searching the bytes, by folded name;
+        // the other loaded keys are found through the table.
+        std::unordered_map<std::string, KeyState> keys;
+        std::shared_ptr<const NameTable> table;
     };
 
     ProfileFile(std::shared_ptr<const void> storage, std::string_view bytes);
-    void FindHeaders();
-    std::string_view TextOf(const Line& line) const;
-    std::string_view TextOf(std::uint32_t id) const { return TextOf(m_lines[id]); }
-    Section* FindSection(std::string_view name) const;
-    Section& Split(std::size_t header) const;
-    const Key* FindKey(std::string_view section, std::string_view key) const;
-    std::uint32_t AddLine(Section& section, std::string text, std::uint32_t after);
-    void EndWithLineBreak(std::uint32_t id);
+    std::size_t FindHeader(std::string_view folded) const;
+    std::size_t TouchSection(std::size_t headerStart) const;
+    // An index into m_sections, or kNoSection.
+    std::size_t FindSection(std::string_view name) const;
+    std::size_t NextKeyLine(const Section& section, std::string_view folded,
+                            std::size_t from) const;
+    std::size_t FindLoadedKey(Section& section, std::string_view folded, bool* duplicates,
+                              bool* searched) const;
+    KeyState FindKeyIn(Section& section, const std::string& folded) const;
+    KeyState FindKey(std::string_view section, std::string_view key) const;
+    // The key's entry, with a piece of its own, for changing it.
+    KeyState& Keep(Section& section, const std::string& folded, KeyState key);
+    std::uint32_t NewPiece(Piece piece) const;
+    void Link(Section& section, std::uint32_t id, std::uint32_t after) const;
     void Unlink(Section& section, std::uint32_t id);
-    // Every piece of the file's bytes in order: untouched sections as loaded, split ones
-    // line by line with their line breaks.
-    void ForEachPiece(const std::function<void(std::string_view)>& piece) const;
-    std::size_t Size() const;
-    void CopyTo(char* out) const;
+    std::uint32_t SplitOut(Section& section, std::size_t begin, std::size_t end) const;
+    std::string_view TextOf(const Piece& piece) const;
+    std::string_view LineOf(std::uint32_t id) const;
+    std::string_view LineOf(const KeyState& key) const;
+    std::uint32_t KeyBefore(Section& section, std::uint32_t id) const;
+    std::uint32_t LastKey(Section& section) const;
+    void EndWithLineBreak(std::uint32_t id);
+    std::uint32_t AddLine(std::string text);
+    // Every piece of the file's bytes in order: untouched sections as loaded, touched ones
+    // piece by piece.
+    template <typename Sink>
+    void ForEachPiece(Sink&& sink) const;
 
     bool m_partial = false;
-    // The loaded bytes never change; copies share them.
+    // The loaded bytes never change; copies share them and the tables made from them.
     std::shared_ptr<const void> m_storage;
     std::string_view m_loaded;
     std::vector<std::string> m_added;
-    mutable std::vector<Header> m_headers;
-    mutable std::vector<Line> m_lines;
-    // Split sections of the loaded bytes, then the sections written after loading.
+    mutable std::vector<Piece> m_pieces = std::vector<Piece>(1);
     mutable std::vector<Section> m_sections;
+    // Touched loaded sections by their first byte, then the sections written after loading.
+    mutable std::map<std::size_t, std::size_t> m_touched;
     std::vector<std::size_t> m_appended;
     // Folded name to m_sections, or kNoSection for a name known to be missing. Only the first
     // of sections with the same name is ever searched.
     mutable std::unordered_map<std::string, std::size_t> m_sectionByName;
+    mutable std::shared_ptr<const NameTable> m_headers;
 };
 
 }  // namespace zaq

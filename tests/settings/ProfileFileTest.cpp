@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "platform/FileUpdate.h"
 #include "settings/ProfileFile.h"
 #include "support/TempDir.h"
 
@@ -232,7 +236,7 @@ TEST(ProfileFile, ACopyIsEditedApartFromTheOriginal) {
 // The file is read in chunks of 64 KiB; padding moves every line across the chunk ends.
 TEST(ProfileFile, LoadingSomeSectionsReadsThemAsTheWholeFileDoes) {
     TempDir dir;
-    const std::string longHeader = "[" + std::string(70000, ' ') + "Long]";
+    const std::string longHeader = '[' + std::string(70000, ' ') + "Long]";
     const std::string tail =
         "[DIR]\r\nDIR=first\r\n[Other]\r\nk=o\r\n[dir]\r\nDIR=second\r\n[A]\rk=cr\r[B]\nk=lf\n" +
         longHeader + "\r\nk=" + std::string(70000, 'v') + "\r\n  [C]\r\nk=\"c\"\r\n[Last]\r\nk=end";
@@ -272,7 +276,9 @@ TEST(ProfileFile, ALargeFileLoadsWhole) {
     TempDir dir;
     std::string bytes;
     for (int i = 0; bytes.size() < 600 * 1024; ++i) {
-        bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+        const std::string n = std::to_string(i);
+        bytes += "[S";
+        bytes += n + "]\r\nk=" + n + "\r\n";
     }
     auto loaded = ProfileFile::Load(dir.write("zaq.ini", bytes));
     ASSERT_TRUE(loaded.ok() && loaded->has_value());
@@ -345,6 +351,154 @@ TEST(ProfileFile, SaveReplacesTheFileWithTheEditedBytes) {
     (*loaded)->WriteText("S", "k", "w");
     ASSERT_TRUE((*loaded)->Save(dir.file("zaq.ini")).ok());
     EXPECT_EQ(dir.read("zaq.ini"), "; keep\r\n[S]\r\nk=w\r\n");
+}
+
+// A sparse file costs no disk. The limit is refused before a byte is read, so neither a
+// huge allocation nor a long read happens.
+TEST(ProfileFile, AFileLargerThanTheLimitIsRefusedWithItsPathSizeAndLimit) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[S]\r\nk=v\r\n[T]\r\n");
+    const std::string_view sections[] = {"S"};
+    for (std::uint64_t size : {kMaxSettingsFileSize + 1, std::uint64_t{5} << 30}) {
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        auto whole = ProfileFile::Load(path);
+        auto some = ProfileFile::LoadSections(path, sections);
+        for (const Result<std::optional<ProfileFile>>* loaded : {&whole, &some}) {
+            ASSERT_FALSE(loaded->ok()) << size;
+            const std::string& message = loaded->error().message;
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(std::to_string(size)), std::string::npos) << message;
+            EXPECT_NE(message.find("536870912"), std::string::npos) << message;
+        }
+    }
+    // At the limit the file is read: here only up to the end of the section asked for.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxSettingsFileSize)), 0);
+    auto some = ProfileFile::LoadSections(path, sections);
+    ASSERT_TRUE(some.ok() && some->has_value());
+    EXPECT_EQ((*some)->ReadText("S", "k", "", 256), "v");
+}
+
+// Far more headers or keys than the engine indexes, so that sections and keys are also
+// found by searching the bytes. Expected bytes are made by editing the text by hand.
+TEST(ProfileFile, FilesOfManySectionsOrKeysReadAndWriteAsSmallOnesDo) {
+    std::string empty, same, distinct;
+    for (int i = 0; i < 100000; ++i) {
+        empty += "[]\r\n";
+        same += "[a]\r\n";
+    }
+    for (int i = 0; i < 50000; ++i) {
+        const std::string n = std::to_string(i);
+        distinct += "[S";
+        distinct += n + "]\r\nk=" + n + "\r\n";
+    }
+    TempDir dir;
+    for (const auto& [body, many] : {std::pair{&empty, false}, {&same, false}, {&distinct, true}}) {
+        const std::string bytes = *body + "[S]\r\nk=v\r\n;end";
+        ProfileFile file(bytes);
+        EXPECT_EQ(file.ReadText("S", "k", "-", 256), "v");
+        EXPECT_EQ(file.ReadText("", "k", "-", 256), "-");
+        EXPECT_EQ(file.ReadText("a", "k", "-", 256), "-");
+        EXPECT_EQ(file.ReadText("S49999", "K", "-", 256), many ? "49999" : "-");
+        const std::string_view wanted[] = {"S", "", "a", "S49999"};
+        auto some = ProfileFile::LoadSections(dir.write("zaq.ini", bytes), wanted);
+        ASSERT_TRUE(some.ok() && some->has_value());
+        for (std::string_view section : wanted) {
+            EXPECT_EQ((*some)->ReadText(section, "k", "-", 256),
+                      file.ReadText(section, "k", "-", 256))
+                << section;
+        }
+        file.WriteText("S", "k", "w");
+        file.WriteText("S", "j", "1");
+        file.WriteText("S49999", "k", "x");
+        file.WriteText("new", "n", "2");
+        // The file's last line gets a line break before the sections added at its end.
+        const std::string tail = "[S]\r\nk=w\r\nj=1\r\n;end\r\n";
+        std::string expected = *body;
+        if (many) {
+            const std::string before = "[S49999]\r\nk=49999\r\n";
+            expected.replace(expected.find(before), before.size(), "[S49999]\r\nk=x\r\n");
+            expected += tail + "[new]\r\nn=2\r\n";
+        } else {
+            expected += tail + "[S49999]\r\nk=x\r\n[new]\r\nn=2\r\n";
+        }
+        EXPECT_TRUE(file.bytes() == expected);
+    }
+}
+
+// One section of many keys, with a duplicate and keys beyond what is indexed.
+TEST(ProfileFile, ASectionOfManyKeysKeepsTheRulesOfFirstKeysAndLastKeyLines) {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string n = std::to_string(i);
+        lines += 'k';
+        lines += n + "=" + n + "\r\n";
+        if (i == 10) {
+            lines += "dup=first\r\n";
+        }
+        if (i == 90000) {
+            lines += "dup=second\r\nonly=late\r\n";
+        }
+    }
+    const std::string bytes = "[S]\r\n" + lines + "last=1\r\n;c\r\n[T]\r\nk0=t\r\n";
+    ProfileFile file(bytes);
+    EXPECT_EQ(file.ReadText("s", "K99999", "-", 256), "99999");
+    EXPECT_EQ(file.ReadText("S", "only", "-", 256), "late");
+    EXPECT_EQ(file.ReadText("S", "dup", "-", 256), "first");
+    EXPECT_EQ(file.ReadText("T", "k0", "-", 256), "t");
+    file.DeleteKey("S", "dup");
+    EXPECT_EQ(file.ReadText("S", "dup", "-", 256), "second");
+    file.DeleteKey("S", "DUP");
+    EXPECT_EQ(file.ReadText("S", "dup", "-", 256), "-");
+    file.DeleteKey("S", "last");
+    file.WriteText("S", "new", "n");
+    file.WriteText("S", "k99999", "x");
+    std::string expected = lines;
+    for (const std::string gone : {"dup=first\r\n", "dup=second\r\n"}) {
+        expected.erase(expected.find(gone), gone.size());
+    }
+    expected.replace(expected.find("k99999=99999\r\n"), 14, "k99999=x\r\nnew=n\r\n");
+    EXPECT_TRUE(file.bytes() == "[S]\r\n" + expected + ";c\r\n[T]\r\nk0=t\r\n");
+}
+
+// An allocation that fails while loading is an error of the load, not an exception that
+// ends the program. Run in a child whose address space is kept small.
+TEST(ProfileFile, RunningOutOfMemoryWhileLoadingIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[S]\r\nk=v\r\n");
+    ASSERT_EQ(truncate(path.c_str(), 256 << 20), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+        const struct rlimit space { limit, limit };
+        if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0) {
+            _exit(4);
+        }
+        try {
+            auto loaded = ProfileFile::Load(path);
+            _exit(loaded.ok() ? 1 : loaded.error().message.find(path) == std::string::npos ? 2 : 0);
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
