@@ -1,6 +1,7 @@
 #include "settings/CSettingsStore.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
@@ -158,9 +159,13 @@ bool CSettingsStore::SaveSettings(const std::string& path) {
     const Settings& loaded = SettingsAsLoaded();
     // The operator's changes go onto the file as it is now, not as it was read at start.
     Result<UpdateOutcome> saved = UpdateFile(file, [&](std::string current) -> Result<std::string> {
-        ProfileFile profile(std::move(current));
-        MergeSettingsFile(settings, loaded, profile);
-        return profile.bytes();
+        try {
+            ProfileFile profile(std::move(current));
+            MergeSettingsFile(settings, loaded, profile);
+            return profile.bytes();
+        } catch (const std::bad_alloc&) {
+            return Error{file + ": not enough memory to rewrite the file"};
+        }
     });
     if (!saved) {
         SaveError("Не удалось сохранить настройки:\r\n" + saved.error().message);
