@@ -50,6 +50,8 @@ CPhaseListDialog::CPhaseListDialog(int set, QWidget* parent) : QDialog(parent), 
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     row->addLayout(buttons);
+    SetTemplateSpacing(row, this);
+    TakeTemplateSize(this, 128, 141);
 
     connect(m_remember, &QPushButton::clicked, this, &CPhaseListDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CPhaseListDialog::reject);
