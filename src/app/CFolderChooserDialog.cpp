@@ -71,7 +71,24 @@ CFolderChooserDialog::CFolderChooserDialog(const QString& title, const QString& 
     });
     // The model sorts the rows of a folder after loading them.
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { revealSoon(); });
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     revealInitialFolder();
+}
+
+bool CFolderChooserDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            // The operator has moved on: the tree stays where they put it.
+            m_initialFolder.clear();
+            m_reveal->stop();
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CFolderChooserDialog::showEvent(QShowEvent* event) {
@@ -107,11 +124,7 @@ QString CFolderChooserDialog::selectedPath() const {
 
 void CFolderChooserDialog::onCurrentChanged(const QModelIndex& current) {
     const QString path = current.isValid() ? m_model->filePath(current) : QString();
-    if (!m_initialFolder.isEmpty() && QDir::cleanPath(path) != m_initialFolder) {
-        // The operator has moved on: the tree stays where they put it.
-        m_initialFolder.clear();
-        m_reveal->stop();
-    }
+
     const bool folder = !path.isEmpty() && QFileInfo(path).isDir();
     m_status->setText(folder ? QDir::toNativeSeparators(path) : QString());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(folder);

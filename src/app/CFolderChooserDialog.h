@@ -28,12 +28,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onCurrentChanged(const QModelIndex& current);
     // Selects the initial folder and scrolls it into the middle of the tree. The tree loads
     // its folders a little at a time, each load moving the rows, so this runs again after
-    // each load along the folder's path, until the operator selects another folder.
+    // each load along the folder's path, until the operator clicks, types or scrolls.
     void revealInitialFolder();
     void revealSoon();
 

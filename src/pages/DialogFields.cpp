@@ -127,8 +127,9 @@ void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits) {
     dialog->setFixedSize(size);
 }
 
-void SetTemplateSpacing(QLayout* layout, const QWidget* widget) {
+void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMargin) {
     const CDialogUnits units = CDialogUnits::ForFont(widget->font());
-    layout->setContentsMargins(units.x(7), units.y(5), units.x(7), units.y(5));
+    layout->setContentsMargins(units.x(7), units.y(verticalMargin), units.x(7),
+                               units.y(verticalMargin));
     layout->setSpacing(units.y(2));
 }

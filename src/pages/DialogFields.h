@@ -52,5 +52,6 @@ int TitleBarWidth(const QString& caption, const QFont& font);
 // where a large font makes its layout need more.
 void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits);
 
-// The margins and spacing of a dialog's layout, as close as the templates set their controls.
-void SetTemplateSpacing(QLayout* layout, const QWidget* widget);
+// The margins and spacing of a dialog's layout, as close as the templates set their controls:
+// 7 dialog units at the sides, verticalMargin above and below.
+void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMargin = 5);
