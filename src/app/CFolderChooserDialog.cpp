@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -54,12 +56,65 @@ CFolderChooserDialog::CFolderChooserDialog(const QString& title, const QString& 
     // An empty or unknown path opens the tree without a selection.
     const QFileInfo initial(initialPath);
     if (!initialPath.isEmpty() && initial.isDir()) {
-        const QModelIndex index = m_model->index(initial.absoluteFilePath());
-        if (index.isValid()) {
-            m_tree->setCurrentIndex(index);
-            m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        }
+        m_initialFolder = QDir::cleanPath(initial.absoluteFilePath());
     }
+    m_reveal = new QTimer(this);
+    m_reveal->setSingleShot(true);
+    m_reveal->setInterval(0);
+    connect(m_reveal, &QTimer::timeout, this, [this] { revealInitialFolder(); });
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString folder = QDir::cleanPath(loaded);
+        if (m_initialFolder == folder || m_initialFolder.startsWith(folder + QLatin1Char('/')) ||
+            folder == QDir::rootPath()) {
+            revealSoon();
+        }
+    });
+    // The model sorts the rows of a folder after loading them.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { revealSoon(); });
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    revealInitialFolder();
+}
+
+bool CFolderChooserDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            // The operator has moved on: the tree stays where they put it.
+            m_initialFolder.clear();
+            m_reveal->stop();
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFolderChooserDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only now does the tree know how many rows it shows.
+    revealSoon();
+}
+
+void CFolderChooserDialog::revealSoon() {
+    if (!m_initialFolder.isEmpty()) {
+        m_reveal->start();
+    }
+}
+
+void CFolderChooserDialog::revealInitialFolder() {
+    if (m_initialFolder.isEmpty()) {
+        return;
+    }
+    const QModelIndex index = m_model->index(m_initialFolder);
+    if (!index.isValid()) {
+        return;
+    }
+    if (m_tree->currentIndex() != index) {
+        m_tree->setCurrentIndex(index);
+    }
+    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 QString CFolderChooserDialog::selectedPath() const {
@@ -69,6 +124,7 @@ QString CFolderChooserDialog::selectedPath() const {
 
 void CFolderChooserDialog::onCurrentChanged(const QModelIndex& current) {
     const QString path = current.isValid() ? m_model->filePath(current) : QString();
+
     const bool folder = !path.isEmpty() && QFileInfo(path).isDir();
     m_status->setText(folder ? QDir::toNativeSeparators(path) : QString());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(folder);

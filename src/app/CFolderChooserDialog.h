@@ -7,6 +7,7 @@ class QDialogButtonBox;
 class QFileSystemModel;
 class QLabel;
 class QModelIndex;
+class QTimer;
 class QTreeView;
 
 // The modal folder browser: a tree of the file system's folders from its root, opened at
@@ -25,11 +26,22 @@ public:
     // Object names: "folders" (the tree), "status" (the status line), "buttons".
     QTreeView* tree() const { return m_tree; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onCurrentChanged(const QModelIndex& current);
+    // Selects the initial folder and scrolls it into the middle of the tree. The tree loads
+    // its folders a little at a time, each load moving the rows, so this runs again after
+    // each load along the folder's path, until the operator clicks, types or scrolls.
+    void revealInitialFolder();
+    void revealSoon();
 
     QFileSystemModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
     QLabel* m_status = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
+    QString m_initialFolder;
+    QTimer* m_reveal = nullptr;
 };

@@ -35,6 +35,9 @@ namespace {
 struct PageEntry {
     const char* caption;
     CSettingsPage* (*create)(QWidget* parent);
+    // Where the page stood in the tab control on Windows, in pixels of its dialog font.
+    int x;
+    int y;
 };
 
 template <typename Page>
@@ -45,15 +48,30 @@ CSettingsPage* Create(QWidget* parent) {
 // The pages in tab order. The first one loads the settings when it initialises, so it must
 // stay first.
 constexpr std::array<PageEntry, 8> kPages = {{
-    {"БД ZAQ", Create<CDbPage>},
-    {"БД CSS", Create<CCssDbPage>},
-    {"Каталоги", Create<CDirectoriesPage>},
-    {"Дополнительно", Create<COptionsPage>},
-    {"Годографы", Create<CTravelTimeCurvesPage>},
-    {"Активный набор фаз", Create<CPhaseSetPage>},
-    {"Параметры сохранения данных в формате CSS 3.0", Create<CCssOutputPage>},
-    {"Список отображений каталогов", Create<CDirectoryMapPage>},
+    {"БД ZAQ", Create<CDbPage>, 15, 85},
+    {"БД CSS", Create<CCssDbPage>, 15, 85},
+    {"Каталоги", Create<CDirectoriesPage>, 19, 80},
+    {"Дополнительно", Create<COptionsPage>, 10, 82},
+    {"Годографы", Create<CTravelTimeCurvesPage>, 20, 92},
+    {"Активный набор фаз", Create<CPhaseSetPage>, 50, 92},
+    {"Параметры сохранения данных в формате CSS 3.0", Create<CCssOutputPage>, 20, 87},
+    {"Список отображений каталогов", Create<CDirectoryMapPage>, 5, 85},
 }};
+
+// The Windows positions are in pixels of MS Sans Serif 8, whose dialog base units are 6 × 13,
+// below rows of tabs that end at 80 pixels. Here they are scaled to the dialog font and
+// counted from the rows' end, wherever that lies in this font.
+constexpr int kWindowsBaseWidth = 6;
+constexpr int kWindowsBaseHeight = 13;
+constexpr int kWindowsRowsEnd = 80;
+
+QPoint PageOffset(const PageEntry& entry, const CDialogUnits& units) {
+    auto scale = [](int pixels, int base, int windowsBase) {
+        return (pixels * base + windowsBase / 2) / windowsBase;
+    };
+    return QPoint(scale(entry.x, units.baseWidth(), kWindowsBaseWidth),
+                  scale(entry.y - kWindowsRowsEnd, units.baseHeight(), kWindowsBaseHeight));
+}
 
 // Template 102, in dialog units.
 constexpr int kWindowWidth = 562;
@@ -171,10 +189,11 @@ void CMainDialog::initialise() {
 }
 
 void CMainDialog::createPages() {
+    const CDialogUnits units = CDialogUnits::ForFont(font());
     for (const PageEntry& entry : kPages) {
         CSettingsPage* page = entry.create(m_tabControl);
         m_pages.push_back(page);
-        m_tabControl->addTab(QString::fromUtf8(entry.caption), page);
+        m_tabControl->addTab(QString::fromUtf8(entry.caption), page, PageOffset(entry, units));
         page->hide();
         page->initialise();
     }
@@ -208,15 +227,12 @@ void CMainDialog::centre() {
     if (!screen) {
         return;
     }
-    // Placed by the client area: before the window is first shown its frame is not known yet,
-    // and a position given for the frame would then shift the window by the frame's width.
-    const QRect client = geometry();
-    const QRect outer = frameGeometry();
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
-                         outer.right() - client.right(), outer.bottom() - client.bottom());
-    QRect centred = QRect(QPoint(), size()).marginsAdded(frame);
+    // The client area is centred, at start as after a check or a closed view. Before the
+    // window is first shown its frame is not known yet, so centring the frame once it is
+    // known would move the window by half its title bar on the first check.
+    QRect centred(QPoint(), size());
     centred.moveCenter(screen->availableGeometry().center());
-    setGeometry(QRect(centred.topLeft() + QPoint(frame.left(), frame.top()), size()));
+    setGeometry(centred);
 }
 
 void CMainDialog::moveTab(int step) {

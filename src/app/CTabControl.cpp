@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kMargin = 2;                     // between the control's edge and the tabs
 constexpr int kSelectedRaise = 2;              // the selected tab stands out of its row
 constexpr int kTextPadding = 3;                // above and below a caption
+constexpr int kTextHPadding = 6;               // left and right of a caption
 constexpr qreal kSmallestCaptionScale = 0.85;  // of the font, for a caption too wide
 
 }  // namespace
@@ -24,8 +26,8 @@ CTabControl::CTabControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_MouseNoMask);
 }
 
-int CTabControl::addTab(const QString& caption, QWidget* page) {
-    m_tabs.push_back(Tab{caption, page, 0, {}});
+int CTabControl::addTab(const QString& caption, QWidget* page, QPoint offset) {
+    m_tabs.push_back(Tab{caption, page, offset, 0, {}});
     if (page) {
         page->setParent(this);
     }
@@ -71,7 +73,9 @@ int CTabControl::tabHeight() const {
 }
 
 int CTabControl::textSpace() const {
-    return style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
+    // Windows' padding. The style's own is about twice as wide, which needs a fifth row for
+    // the eight tabs and leaves the tallest pages too little room below them.
+    return 2 * kTextHPadding;
 }
 
 int CTabControl::tabWidth(const QString& caption) const {
@@ -107,12 +111,22 @@ void CTabControl::layoutTabs() {
         tab.rect.moveTop(bottom - fromBottom * tabHeight());
     }
 
-    const QRect area = pageArea();
     for (const Tab& tab : m_tabs) {
-        if (tab.page) {
-            tab.page->setGeometry(area.adjusted(kMargin, kMargin, -kMargin, -kMargin));
-        }
+        placePage(tab);
     }
+}
+
+void CTabControl::placePage(const Tab& tab) const {
+    if (!tab.page) {
+        return;
+    }
+    const QRect inner = pageArea().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const QSize own = tab.page->sizeHint();
+    const QSize size = own.isValid() ? own.boundedTo(inner.size()) : inner.size();
+    QPoint at = inner.topLeft() + tab.offset;
+    at.setX(std::max(inner.left(), std::min(at.x(), inner.right() + 1 - size.width())));
+    at.setY(std::max(inner.top(), std::min(at.y(), inner.bottom() + 1 - size.height())));
+    tab.page->setGeometry(QRect(at, size));
 }
 
 int CTabControl::tabAt(const QPoint& point) const {
@@ -189,7 +203,20 @@ void CTabControl::paintEvent(QPaintEvent*) {
         painter.save();
         painter.setFont(captionFont);
         painter.setClipRect(option.rect);
-        style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+        style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
+        // The caption is drawn here: the style's own label keeps its wider padding clear and
+        // would cut the ends of a caption that fits this control's padding.
+        const QRect text = tab.rect.adjusted(kTextHPadding, 0, -kTextHPadding, 0);
+        style()->drawItemText(&painter, text, Qt::AlignCenter | Qt::TextShowMnemonic,
+                              option.palette, option.state & QStyle::State_Enabled, option.text,
+                              QPalette::WindowText);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect =
+                tab.rect.adjusted(kSelectedRaise, kSelectedRaise, -kSelectedRaise, -kSelectedRaise);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
         painter.restore();
     };
     for (int i = 0; i < count(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,8 +17,10 @@ class CTabControl : public QWidget {
 public:
     explicit CTabControl(QWidget* parent = nullptr);
 
-    // The page becomes a child of the control and is placed in the page area.
-    int addTab(const QString& caption, QWidget* page);
+    // The page becomes a child of the control, placed below the rows of tabs at offset from
+    // the page area's top-left corner. It keeps its own size (its size hint) as long as that
+    // fits the area; a page too large for it is moved back in, then cut to it.
+    int addTab(const QString& caption, QWidget* page, QPoint offset = QPoint());
 
     int count() const { return static_cast<int>(m_tabs.size()); }
     int currentIndex() const { return m_current; }
@@ -50,11 +53,13 @@ private:
     struct Tab {
         QString caption;
         QWidget* page = nullptr;
+        QPoint offset;
         int row = 0;
         QRect rect;
     };
 
     void layoutTabs();
+    void placePage(const Tab& tab) const;
     int tabAt(const QPoint& point) const;
     int tabWidth(const QString& caption) const;
     int tabHeight() const;

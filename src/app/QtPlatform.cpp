@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +13,7 @@
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
 #include "pages/CDataSourcesDialog.h"
+#include "pages/DialogFields.h"
 
 namespace {
 
@@ -89,6 +93,30 @@ zaq::MessageAnswer Answer(int button, zaq::MessageButtons buttons) {
     return zaq::MessageAnswer::Cancel;
 }
 
+// On Windows "*.*" matches every file, also one without a dot, as Linux programs are; here
+// it would match only names with a dot. The caption keeps "*.*", and the patterns the dialog
+// lists by become "*" when the filter holds it.
+void MatchEveryFileForStarDotStar(QFileDialog& dialog, const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) {
+        return;
+    }
+    QStringList patterns =
+        filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!patterns.contains(QStringLiteral("*.*"))) {
+        return;
+    }
+    for (QString& pattern : patterns) {
+        if (pattern == QStringLiteral("*.*")) {
+            pattern = QStringLiteral("*");
+        }
+    }
+    if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+        model->setNameFilters(patterns);
+    }
+}
+
 std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
     QFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
@@ -102,11 +130,15 @@ std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
     }
     QStringList filters;
     for (const std::string& filter : request.filters) {
-        // On Windows "*.*" matches every file, also one without a dot, as Linux programs are.
-        filters << FromUtf8(filter).replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+        filters << FromUtf8(filter);
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        // The dialog has applied the first filter; the others when the operator picks them.
+        MatchEveryFileForStarDotStar(dialog, filters.constFirst());
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { MatchEveryFileForStarDotStar(dialog, filter); });
     }
     // "*" asks for no particular extension; appending ".*" would name a file that isn't there.
     if (!request.defaultExtension.empty() && request.defaultExtension != "*") {
@@ -129,6 +161,12 @@ zaq::MessageAnswer QtPlatform::ShowMessage(const zaq::MessageBoxRequest& request
     QMessageBox box(BoxIcon(request.icon), FromUtf8(request.caption), text,
                     BoxButtons(request.buttons), Owner(request.owner));
     box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its text; a spacer keeps it wide enough for its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle(), box.font()), 0,
+                                      QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return Answer(box.exec(), request.buttons);
 }
 

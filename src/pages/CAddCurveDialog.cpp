@@ -50,8 +50,12 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
+    SetTemplateSpacing(grid, this);
+    TakeTemplateSize(this, 156, 79);
 
     m_directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
+    // A path longer than the edit shows its beginning, as a Windows edit does.
+    m_directory->setCursorPosition(0);
     CFieldEditGuard::Attach(m_name);
     CFieldEditGuard::Attach(m_directory);
 

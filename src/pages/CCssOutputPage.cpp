@@ -37,6 +37,7 @@ constexpr int kSpacing = 4;
 }  // namespace
 
 CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
+    setTemplateSize(159, 157);
     QGroupBox* frame = makeFrame();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(kFrameMargins);

@@ -24,6 +24,12 @@ QString ItemText(const zaq::DataSourceEntry& entry) {
 CDbPage::CDbPage(QWidget* parent) : CDbPage(Database::Zaq, parent) {}
 
 CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_database(database) {
+    // Templates 129 and 132.
+    if (isCss()) {
+        setTemplateSize(165, 135);
+    } else {
+        setTemplateSize(166, 136);
+    }
     QGroupBox* frame = makeFrame();
 
     m_administrator = new QPushButton("Вызов ODBC Data Source Administrator", frame);
@@ -77,6 +83,9 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
             applySelectionRule(true);
         }
     });
+    // The operator's pick counts also when it is the item shown already: a stored name that
+    // matches no data source gives way to the one picked.
+    connect(m_dataSource, &QComboBox::activated, this, [this] { applySelectionRule(true); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_test, &QPushButton::clicked, this, [this] { onTest(); });
     connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });

@@ -37,6 +37,7 @@ constexpr int kPairGap = 3;
 
 CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
     static_assert(std::size(kRows) == kDirectories);
+    setTemplateSize(160, 199);
     QGroupBox* frame = makeFrame();
 
     // Each label sits close above its edit and the six pairs stand a little apart, so that the

@@ -6,12 +6,15 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 
 #include "pages/CEditMappingDialog.h"
+#include "pages/CWrappingHeaderView.h"
 #include "pages/DialogFields.h"
 #include "pages/ListEditing.h"
 #include "platform/Platform.h"
@@ -32,12 +35,13 @@ std::pair<int, int> MappingColumnWidths(int clientWidth) {
 }
 
 CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
-    resize(DialogUnits(this, 181, 189));
+    setTemplateSize(181, 189);
     QGroupBox* frame = makeFrame();
     auto* column = new QVBoxLayout(frame);
 
     m_list = new QTableWidget(0, 2, frame);
     m_list->setObjectName(QStringLiteral("mappings"));
+    m_list->setHorizontalHeader(new CWrappingHeaderView(m_list));
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -45,8 +49,19 @@ CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     m_list->setWordWrap(false);
     m_list->setSortingEnabled(false);
     m_list->verticalHeader()->hide();
+    // A table's rows are as tall as its header's sections, about twice a list row; the grid
+    // line takes one pixel of each row.
+    QStyleOptionViewItem row;
+    row.initFrom(m_list);
+    row.features = QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("Ag");
+    const int rowHeight =
+        m_list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), m_list).height() +
+        1;
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_list->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_list->horizontalHeader()->setSectionsMovable(true);
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->horizontalHeader()->setStretchLastSection(false);
     m_list->setHorizontalHeaderLabels(
         {QStringLiteral("Имя каталога в базе данных"), QStringLiteral("Локальный каталог")});

@@ -53,6 +53,8 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
+    SetTemplateSpacing(grid, this);
+    TakeTemplateSize(this, 169, 82);
 
     const zaq::Settings& settings = zaq::GlobalSettings();
     if (m_mode == Mode::Change && m_row >= 0 &&
@@ -60,6 +62,9 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
         const zaq::DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
         m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
         m_localDirectory->setText(FromCp1251(mapping.localDirectory.view()));
+        // A path longer than the edit shows its beginning, as a Windows edit does.
+        m_databaseDirectory->setCursorPosition(0);
+        m_localDirectory->setCursorPosition(0);
     }
     CFieldEditGuard::Attach(m_databaseDirectory);
     CFieldEditGuard::Attach(m_localDirectory);

@@ -44,6 +44,26 @@ QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
     return box;
 }
 
+// A group title a little too wide for the page in the dialog font is drawn whole in a
+// smaller one, as the tab control draws its captions; the group's controls keep the font.
+void FitTitle(QGroupBox* box, int width) {
+    const QFont font = box->font();
+    // Set as the children's own size, so that they no longer take the box's.
+    QFont own = font;
+    own.setPointSizeF(font.pointSizeF());
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setFont(own);
+    }
+    constexpr qreal kSmallest = 0.85;
+    constexpr qreal kStep = 0.25;
+    QFont title = font;
+    while (box->minimumSizeHint().width() > width && font.pointSizeF() > 0 &&
+           title.pointSizeF() - kStep >= font.pointSizeF() * kSmallest) {
+        title.setPointSizeF(title.pointSizeF() - kStep);
+        box->setFont(title);
+    }
+}
+
 // Only the name goes into the settings: ZAQ finds the program on its own path.
 QString FileNameOnly(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -53,22 +73,18 @@ QString FileNameOnly(const std::string& path) {
 }  // namespace
 
 COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
+    setTemplateSize(173, 197);
     QGroupBox* frame = makeFrame();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(kFrameMargins);
     column->setSpacing(kSpacing);
 
-    // The two source pairs share a line; one above the other they would leave no room for
-    // the F-K group.
-    auto* sources = new QHBoxLayout;
-    sources->setSpacing(kSpacing);
-    sources->addWidget(MakePair(QStringLiteral("LASTID"), frame, m_lastIdZaq, "lastIdZaq",
-                                QStringLiteral("ZAQ"), m_lastIdCss, "lastIdCss",
-                                QStringLiteral("CSS")));
-    sources->addWidget(MakePair(QStringLiteral("FILELIST (WFDISC)"), frame, m_fileListZaq,
-                                "fileListZaq", QStringLiteral("ZAQ"), m_fileListCss, "fileListCss",
-                                QStringLiteral("CSS")));
-    column->addLayout(sources);
+    column->addWidget(MakePair(QStringLiteral("LASTID"), frame, m_lastIdZaq, "lastIdZaq",
+                               QStringLiteral("ZAQ"), m_lastIdCss, "lastIdCss",
+                               QStringLiteral("CSS")));
+    column->addWidget(MakePair(QStringLiteral("FILELIST (WFDISC)"), frame, m_fileListZaq,
+                               "fileListZaq", QStringLiteral("ZAQ"), m_fileListCss, "fileListCss",
+                               QStringLiteral("CSS")));
     m_saveToCss = new QCheckBox(QStringLiteral("Сохранять результаты в базу данных  CSS"), frame);
     m_saveToCss->setObjectName(QStringLiteral("saveToCss"));
     column->addWidget(m_saveToCss);
@@ -109,6 +125,9 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     grid->addWidget(m_exchange, 3, 0);
     grid->addWidget(m_exchangeBrowse, 3, 1);
     column->addWidget(fk);
+    const QMargins frameMargins = frame->contentsMargins();
+    FitTitle(fk, width() - frameMargins.left() - frameMargins.right() - kFrameMargins.left() -
+                     kFrameMargins.right());
 
     m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
     m_save->setObjectName(QStringLiteral("save"));

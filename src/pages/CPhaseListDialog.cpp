@@ -50,6 +50,9 @@ CPhaseListDialog::CPhaseListDialog(int set, QWidget* parent) : QDialog(parent), 
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     row->addLayout(buttons);
+    // The list takes all but 9 of the template's 141 units of height.
+    SetTemplateSpacing(row, this, 4);
+    TakeTemplateSize(this, 128, 141);
 
     connect(m_remember, &QPushButton::clicked, this, &CPhaseListDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CPhaseListDialog::reject);

@@ -19,6 +19,7 @@ constexpr const char* kRadioNames[] = {"teleseismic", "regional", "local", "full
 }  // namespace
 
 CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
+    setTemplateSize(118, 102);
     QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);

@@ -21,6 +21,17 @@ std::string ToCp1251(const QString& text) {
 
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
 
+QSize CSettingsPage::sizeHint() const {
+    return m_templateUnits.isValid()
+               ? DialogUnits(this, m_templateUnits.width(), m_templateUnits.height())
+               : QWidget::sizeHint();
+}
+
+void CSettingsPage::setTemplateSize(int widthUnits, int heightUnits) {
+    m_templateUnits = QSize(widthUnits, heightUnits);
+    resize(sizeHint());
+}
+
 QGroupBox* CSettingsPage::makeFrame() {
     auto* frame = new QGroupBox(this);
     auto* outer = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -30,6 +31,9 @@ public:
     // the page exists; the first page loads the settings here.
     virtual void initialise() = 0;
 
+    // The size of the page's dialog template, in pixels of the page's font.
+    QSize sizeHint() const override;
+
 protected:
     // Copy on change: every change of the edit's text (typed, pasted or set by the program)
     // goes into the field at once, cut to the field in cp1251 bytes; the edit keeps it all.
@@ -50,6 +54,10 @@ protected:
     // its controls out on it. Called once, by the constructor.
     QGroupBox* makeFrame();
 
+    // The template's size in dialog units: the page takes it and keeps it wherever it is
+    // shown. Called once, by the constructor.
+    void setTemplateSize(int widthUnits, int heightUnits);
+
     // The "..." procedure of a folder button for an edit.
     void chooseFolderFor(QLineEdit* edit);
 
@@ -64,6 +72,7 @@ private:
     // The bound edits with their fields, so the folder button can store an edit's text again
     // when the chooser leaves it unchanged.
     std::vector<std::pair<QLineEdit*, Binding>> m_bindings;
+    QSize m_templateUnits;
 };
 
 template <std::size_t N>

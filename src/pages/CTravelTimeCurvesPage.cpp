@@ -30,6 +30,7 @@ void Inform(const char* text, const char* caption) {
 }  // namespace
 
 CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(parent) {
+    setTemplateSize(159, 138);
     QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);

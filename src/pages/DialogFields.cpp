@@ -1,9 +1,14 @@
 #include "pages/DialogFields.h"
 
+#include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 
 #include "pages/CDialogUnits.h"
@@ -17,6 +22,9 @@
 namespace {
 
 constexpr qsizetype kInitialPathLength = 255;
+
+// The icon, the buttons and their padding in a title bar, in lines of text.
+constexpr int kTitleBarLines = 8;
 
 }  // namespace
 
@@ -98,4 +106,30 @@ bool NotDeletionMarker(const QString& text, std::string_view what, std::string_v
 
 QSize DialogUnits(const QWidget* widget, int x, int y) {
     return CDialogUnits::ForFont(widget->font()).size(x, y);
+}
+
+int TitleBarWidth(const QString& caption, const QFont& font) {
+    if (caption.isEmpty()) {
+        return 0;
+    }
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(caption) + kTitleBarLines * metrics.height();
+}
+
+void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits) {
+    QSize size = DialogUnits(dialog, widthUnits, heightUnits);
+    size.setWidth(std::max(size.width(), TitleBarWidth(dialog->windowTitle(), dialog->font())));
+    if (QLayout* layout = dialog->layout()) {
+        size = size.expandedTo(layout->totalMinimumSize());
+    }
+    dialog->setFixedSize(size);
+}
+
+void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMargin) {
+    const CDialogUnits units = CDialogUnits::ForFont(widget->font());
+    layout->setContentsMargins(units.x(7), units.y(verticalMargin), units.x(7),
+                               units.y(verticalMargin));
+    layout->setSpacing(units.y(2));
 }

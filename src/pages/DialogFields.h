@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+class QDialog;
+class QFont;
+class QLayout;
 class QLineEdit;
 class QSize;
 class QString;
@@ -38,3 +41,17 @@ bool NotDeletionMarker(const QString& text, std::string_view what, std::string_v
 
 // A size in the dialog units of the widget's font, converted as Windows converts them.
 QSize DialogUnits(const QWidget* widget, int x, int y);
+
+// How wide a window must be for its title bar to show caption whole: window managers draw it
+// in a bold font about the size of the dialog font, beside the window's icon and up to three
+// buttons.
+int TitleBarWidth(const QString& caption, const QFont& font);
+
+// Gives a dialog the size of its template in dialog units and keeps it there (the templates
+// have no sizing border); wider where its title bar needs it for the caption, and larger
+// where a large font makes its layout need more.
+void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits);
+
+// The margins and spacing of a dialog's layout, as close as the templates set their controls:
+// 7 dialog units at the sides, verticalMargin above and below.
+void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMargin = 5);

@@ -302,6 +302,63 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageFitTest,
                              return info.param.name;
                          });
 
+// Dialog units to pixels of the dialog font, as Windows converts them: a quarter of the
+// average width of the 52 letters, an eighth of the font's height, halves rounded up.
+QSize TemplatePixels(const QWidget& widget, int width, int height) {
+    const QFontMetrics metrics(widget.font());
+    const int sum = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int average = (sum / 26 + 1) / 2;
+    return QSize((width * average + 2) / 4, (height * metrics.height() + 4) / 8);
+}
+
+// Controls of the page that the operator sees, boxes and frames aside.
+std::vector<QRect> ControlRects(QWidget& page, const QWidget* except) {
+    std::vector<QRect> rects;
+    for (QWidget* child : page.findChildren<QWidget*>()) {
+        bool inside = false;
+        for (QWidget* up = child->parentWidget(); up && up != &page; up = up->parentWidget()) {
+            inside = inside || !qobject_cast<QGroupBox*>(up);
+        }
+        if (child != except && !inside && !qobject_cast<QGroupBox*>(child) &&
+            child->isVisibleTo(&page)) {
+            rects.emplace_back(child->mapTo(&page, QPoint()), child->size());
+        }
+    }
+    return rects;
+}
+
+TEST_F(MainDialogTest, EveryPageKeepsItsTemplateSizeWithSaveBelowItsControls) {
+    // The pages' templates, in dialog units.
+    const QSize templates[] = {{166, 136}, {165, 135}, {160, 199}, {173, 197},
+                               {159, 138}, {118, 102}, {159, 157}, {181, 189}};
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->caption(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QWidget* page = dialog->page(tab);
+        const QSize size = TemplatePixels(*page, templates[tab].width(), templates[tab].height());
+        EXPECT_EQ(page->size(), size);
+        EXPECT_TRUE(tabs->pageArea().contains(page->geometry()));
+
+        // "Сохранить" stands inside the page, close under the controls above it: no stretch
+        // of empty page between them.
+        auto* save = page->findChild<QPushButton*>(QStringLiteral("save"));
+        ASSERT_NE(save, nullptr);
+        const QRect saveRect(save->mapTo(page, QPoint()), save->size());
+        EXPECT_TRUE(page->rect().contains(saveRect));
+        int above = 0;
+        for (const QRect& control : ControlRects(*page, save)) {
+            if (control.bottom() < saveRect.top()) {
+                above = std::max(above, control.bottom());
+            }
+        }
+        EXPECT_GT(above, 0);
+        EXPECT_LE(saveRect.top() - above, save->height());
+    }
+}
+
 TEST_F(MainDialogTest, EveryTabShowsItsWholeCaption) {
     auto dialog = open();
     CTabControl* tabs = dialog->tabControl();

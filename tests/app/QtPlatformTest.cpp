@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +23,9 @@
 #include "app/MainWindowReferences.h"
 #include "app/QtPlatform.h"
 #include "pages/CDirectoriesPage.h"
+#include "pages/CEditMappingDialog.h"
+#include "pages/COptionsPage.h"
+#include "platform/Encoding.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 
@@ -165,6 +172,91 @@ TEST(QtPlatformTest, ARefusedCharacterIsToldInABoxOverTheKeystrokeAndTheEditStay
     ResetGlobalSettings();
 }
 
+TEST(QtPlatformTest, ABoxIsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
+    QtPlatform platform;
+    for (const char* caption : {"Подключение к источнику данных!", "Сохранение настроек..."}) {
+        SCOPED_TRACE(caption);
+        int width = 0;
+        QFont font;
+        WhenModal([&](QWidget* modal) {
+            width = modal->width();
+            font = modal->font();
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+        platform.ShowMessage({"Настройки сохранены!", caption, MessageIcon::Information,
+                              MessageButtons::Ok, MessageOwner::None});
+        // Window managers draw the caption in bold, beside an icon and up to three buttons.
+        font.setBold(true);
+        const QFontMetrics title(font);
+        EXPECT_GE(width, title.horizontalAdvance(QString::fromUtf8(caption)) + 4 * title.height());
+    }
+}
+
+TEST(QtPlatformTest, ProgramChooserShowsItsFilterCaptionsAndItsSecondListsALinuxProgram) {
+    TempDir dir;
+    dir.write("fk.exe", "MZ");
+    dir.write("notes.txt", "x");
+    dir.write("fkprog", "#!/bin/sh\n");
+    std::filesystem::permissions(dir.file("fkprog"), std::filesystem::perms::owner_all);
+    ResetGlobalSettings();
+    QtPlatform platform;
+    InstallPlatform(&platform);
+    COptionsPage page;
+    page.initialise();
+    page.show();
+
+    QStringList captions;
+    QStringList first;
+    QStringList second;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir.path()));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < types->count(); ++i) {
+            captions << types->itemText(i);
+        }
+        auto listed = [view] {
+            QStringList names;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                names << view->model()->index(row, 0, root).data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return listed().contains(QStringLiteral("fk.exe")); }, 10000));
+        first = listed();
+        // The operator picks the second filter with the keyboard.
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return listed().contains(QStringLiteral("fkprog")); }, 10000));
+        second = listed();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("fkprog"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("fkProgramBrowse")),
+                      Qt::LeftButton);
+    InstallPlatform(nullptr);
+
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Программы (*.exe)"),
+                                     QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(first, QStringList({QStringLiteral("fk.exe")}));
+    EXPECT_EQ(second, QStringList({QStringLiteral("fk.exe"), QStringLiteral("fkprog"),
+                                   QStringLiteral("notes.txt")}));
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("fkProgram"))->text(),
+              QStringLiteral("fkprog"));
+    EXPECT_EQ(GlobalSettings().fkProgram, "fkprog");
+    ResetGlobalSettings();
+}
+
 class FolderChooserTest : public ::testing::Test {
 protected:
     FolderChooserTest() {
@@ -197,6 +289,61 @@ TEST_F(FolderChooserTest, OpensAtTheInitialFolderWithItsPathInTheStatusLine) {
     const QModelIndex parent = tree->currentIndex().parent();
     tree->setCurrentIndex(parent);
     EXPECT_EQ(Status(&dialog)->text(), QString::fromStdString(root.path()));
+}
+
+// The preset folder is current, selected and inside the tree's visible rows.
+bool Revealed(CFolderChooserDialog& dialog, const QString& folder) {
+    QTreeView* tree = dialog.tree();
+    const QModelIndex current = tree->currentIndex();
+    return dialog.selectedPath() == folder && current.isValid() &&
+           tree->selectionModel()->isSelected(current) &&
+           tree->viewport()->rect().contains(tree->visualRect(current));
+}
+
+TEST_F(FolderChooserTest, ScrollsToThePresetFolderOnceTheTreeHasLoaded) {
+    // Far below the first screen of the tree: 150 folders sort before it.
+    for (int i = 0; i < 150; ++i) {
+        std::filesystem::create_directories(root.file("Данные/a" + std::to_string(1000 + i)));
+    }
+    const QString preset = QString::fromStdString(root.file("Данные/zz"));
+    std::filesystem::create_directories(preset.toStdString());
+    CFolderChooserDialog dialog(QStringLiteral("Выбор каталога"), preset);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Revealed(dialog, preset); }, 15000));
+    // Later loads leave it there.
+    QTest::qWait(300);
+    EXPECT_TRUE(Revealed(dialog, preset));
+    EXPECT_EQ(Status(&dialog)->text(), preset);
+}
+
+TEST_F(FolderChooserTest, OpensRevealedAtTheLocalDirectoryFromTheMappingDialog) {
+    for (int i = 0; i < 150; ++i) {
+        std::filesystem::create_directories(root.file("Данные/a" + std::to_string(1000 + i)));
+    }
+    const std::string local = root.file("Данные/zz");
+    std::filesystem::create_directories(local);
+    ResetGlobalSettings();
+    GlobalSettings().mappings[0].databaseDirectory = "D:\\ZAQDATA\\OBN";
+    GlobalSettings().mappings[0].localDirectory = Utf8ToCp1251(local);
+    GlobalSettings().mappingCount = 1;
+    QtPlatform platform;
+    InstallPlatform(&platform);
+    CEditMappingDialog mapping(CEditMappingDialog::Mode::Change, 0);
+    mapping.show();
+    bool revealed = false;
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<CFolderChooserDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        revealed = QTest::qWaitFor(
+            [&] { return Revealed(*chooser, QString::fromStdString(local)); }, 15000);
+        chooser->reject();
+    });
+    QTest::mouseClick(mapping.findChild<QPushButton*>(QStringLiteral("localDirectoryBrowse")),
+                      Qt::LeftButton);
+    InstallPlatform(nullptr);
+    EXPECT_TRUE(revealed);
+    ResetGlobalSettings();
 }
 
 TEST_F(FolderChooserTest, OpensWithoutSelectionForAnEmptyOrUnknownPathOrAFile) {

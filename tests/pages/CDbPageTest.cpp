@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,39 @@ TEST_F(DbPageTest, ChoosingAnItemStoresItsNameAtOnce) {
         choose(list(page(c.css)), c.item);
         EXPECT_EQ(storedName(c.css), c.stored);
     }
+}
+
+// The operator opens the list and takes the item it shows with Enter.
+void PickShownItem(QComboBox* combo) {
+    combo->setFocus();
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+}
+
+TEST_F(DbPageTest, PickingTheItemShownAlreadyStoresItsName) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    // Matches no data source: the ZAQ page shows its first item and keeps the name, the CSS
+    // page shows the blank item.
+    writeSettingsFile("[DATABASE]\nODBC=Gamma\nODBC_CSS=alpha\n");
+    openPages();
+    show(*zaqPage);
+    show(*cssPage);
+    ASSERT_EQ(list(*zaqPage)->currentIndex(), 0);
+    ASSERT_EQ(storedName(false), "Gamma");
+    PickShownItem(list(*zaqPage));
+    EXPECT_EQ(storedName(false), "alpha");
+
+    // On the CSS page the shown data source is taken again, and the blank item empties the
+    // name even when it is picked from itself.
+    ASSERT_EQ(list(*cssPage)->currentIndex(), 1);
+    GlobalSettings().cssDataSource = "elsewhere";
+    PickShownItem(list(*cssPage));
+    EXPECT_EQ(storedName(true), "alpha");
+    choose(list(*cssPage), 0);
+    GlobalSettings().cssDataSource = "elsewhere";
+    PickShownItem(list(*cssPage));
+    EXPECT_EQ(storedName(true), "");
 }
 
 TEST_F(DbPageTest, InitialisationLoadsTheSettingsFileAndShowsTheConnectionReport) {

@@ -1,7 +1,10 @@
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "SettingsPageTest.h"
 #include "pages/CDirectoryMapPage.h"
@@ -113,6 +116,48 @@ TEST_F(CDirectoryMapPageTest, ListIsAGridOfTwoLeftAlignedColumnsSizedFromItsClie
     EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_TRUE(table->horizontalHeader()->sectionsMovable());
     EXPECT_EQ(rows(), "A=/a,B=/b,");
+}
+
+TEST_F(CDirectoryMapPageTest, HeadersShowTheirWholeCaptionsAndRowsAreAsTallAsListRows) {
+    setMappings(3);
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableWidget* table = list();
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+
+    // A third of the list is too narrow for "Имя каталога в базе данных" on one line: it
+    // takes as many lines as it needs, and the header is as tall as they are.
+    const QString first = table->horizontalHeaderItem(0)->text();
+    EXPECT_GT(metrics.horizontalAdvance(first), header->sectionSize(0) - 2 * margin);
+    EXPECT_TRUE(header->defaultAlignment() & Qt::TextWordWrap);
+    for (int section = 0; section < header->count(); ++section) {
+        const QString caption = table->horizontalHeaderItem(section)->text();
+        SCOPED_TRACE(caption.toStdString());
+        const QRect needs =
+            metrics.boundingRect(QRect(0, 0, header->sectionSize(section) - 2 * margin, 1000),
+                                 Qt::TextWordWrap, caption);
+        EXPECT_LE(needs.width(), header->sectionSize(section) - 2 * margin);
+        EXPECT_GE(header->height(), needs.height() + 2);
+    }
+    EXPECT_EQ(header->textElideMode(), Qt::ElideNone);
+
+    // A row of a list view in the same font and style, the grid line aside.
+    QTreeWidget reference;
+    reference.setFont(table->font());
+    auto* item = new QTreeWidgetItem(&reference, {QStringLiteral("D:\\ZAQDATA\\OBN")});
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    const int listRow = reference.visualItemRect(item).height();
+    const int text = QFontMetrics(table->font()).height();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_GE(table->rowHeight(row), text) << row;
+        EXPECT_LE(table->rowHeight(row), std::max(listRow, text) + 2) << row;
+    }
+    // Added rows too.
+    add("D", "/d");
+    EXPECT_EQ(table->rowHeight(3), table->rowHeight(0));
 }
 
 TEST_F(CDirectoryMapPageTest, ColumnsFollowTheWidthThePageHasWhenInitialised) {

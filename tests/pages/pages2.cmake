@@ -14,4 +14,5 @@ zaq_add_test(pages2_gui_tests LABEL gui
         ${CMAKE_CURRENT_LIST_DIR}/CPhaseSetPageTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CPhaseListDialogTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CDirectoryMapPageTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/DialogGeometryTest.cpp
     LIBS zaq_pages zaq_settings Qt6::Test)

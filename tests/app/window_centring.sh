@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Under a real X server with a window manager the main window is centred by one rule at start,
+# after a check has widened it and after its result view is closed: it keeps its height on the
+# screen and its middle, and closing the view brings it back exactly where it opened.
+#
+#   window_centring.sh ZAQSETTINGS SCRIPTS_DEMO
+set -uo pipefail
+app=$(realpath "$1")
+demo=$2
+for tool in Xvfb openbox xprop xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "no $tool; run scripts/setup"; exit 77; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  kill "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+display=:$((100 + RANDOM % 800))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+eval "$("$demo" --setup-only "$work/demo" 2>/dev/null)" || fail "demo set-up failed"
+
+# The client area's left, top, width and height on the screen.
+geometry() {
+  xwininfo -id "$1" 2>/dev/null |
+    sed -n 's/^ *Absolute upper-left [XY]: *//p; s/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' '
+}
+
+# start ARG...: starts the program, answers its boxes with Enter until the main window has kept
+# its geometry for a second; sets $main and $pid.
+start() {
+  (cd "$work" && exec "$app" "$@" >/dev/null 2>&1) &
+  pid=$!
+  pids+=("$pid")
+  main=
+  local last= now steady=0 id name
+  for _ in $(seq 150); do
+    sleep 0.2
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ,); do
+      name=$(xprop -id "$id" WM_NAME 2>/dev/null)
+      if [[ $name == *"Изменение файла настроек zaq.ini"* ]]; then
+        main=$id
+      elif [[ -n $name ]]; then
+        xdotool windowactivate --sync "$id" key Return 2>/dev/null
+        steady=0
+      fi
+    done
+    [[ -n $main ]] || continue
+    now=$(geometry "$main")
+    if [[ $now == "$last" ]]; then ((++steady >= 5)) && return 0; else steady=0; fi
+    last=$now
+  done
+  fail "the main window of \"$app $*\" never settled"
+}
+
+start
+read -r x0 y0 w0 h0 <<<"$(geometry "$main")"
+kill "$pid"
+wait "$pid" 2>/dev/null
+
+start chkdb
+read -r x1 y1 w1 h1 <<<"$(geometry "$main")"
+((w1 > w0)) || fail "the check did not widen the window: $w0 then $w1"
+((y1 == y0)) || fail "the check moved the window from y $y0 to $y1"
+middle0=$((2 * x0 + w0))
+middle1=$((2 * x1 + w1))
+((middle1 - middle0 <= 2 && middle0 - middle1 <= 2)) ||
+  fail "the check moved the window's middle from x $((middle0 / 2)) to $((middle1 / 2))"
+
+# "ЗАКРЫТЬ ОКНО ПРОСМОТРА" stands at 189, 221, 69 × 33 of the window's 562 × 255 dialog units.
+xdotool mousemove --window "$main" $((w1 * 2235 / 5620)) $((h1 * 2375 / 2550)) click 1
+collapsed=
+for _ in $(seq 50); do
+  sleep 0.2
+  read -r x2 y2 w2 h2 <<<"$(geometry "$main")"
+  ((w2 == w0)) && collapsed=yes && break
+done
+[[ -n $collapsed ]] || fail "closing the result view left the window $w2 wide, not $w0"
+sleep 0.5
+read -r x2 y2 w2 h2 <<<"$(geometry "$main")"
+[[ "$x2 $y2 $w2 $h2" == "$x0 $y0 $w0 $h0" ]] ||
+  fail "after closing the view the window is at $x2,$y2 ${w2}x$h2, it opened at $x0,$y0 ${w0}x$h0"
+echo "main window: opened at $x0,$y0 ${w0}x$h0, checked at $x1,$y1 ${w1}x$h1, back at $x2,$y2"
