@@ -8,8 +8,8 @@
 
 namespace zaq::dbcheck::test {
 
-// tests/fixtures/dbcheck/catalogue.txt: the layout ZAQ expects, copied by hand from the
-// specification, so that a test never takes its expectations from the code under test.
+// tests/fixtures/dbcheck/catalogue.txt: the layout ZAQ expects, typed in by hand from ZAQ's
+// documented tables, so that a test never takes its expectations from the code under test.
 struct FixtureColumn {
     std::string table;
     std::string column;

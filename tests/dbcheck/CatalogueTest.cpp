@@ -73,7 +73,7 @@ TEST(Catalogue, EveryIndexThatMustExistIsKnownToItsTable) {
     }
 }
 
-// The fixture was copied by hand from the specification: a changed type, column or index in
+// The fixture was typed in by hand from ZAQ's documented layout: a changed type, column or index in
 // the code shows here.
 TEST(Catalogue, ColumnCatalogueIsTheSpecifiedOneOnEveryDatabaseType) {
     const auto& expected = test::ExpectedCatalogue().columns;
