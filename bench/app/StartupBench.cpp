@@ -162,9 +162,9 @@ int main(int argc, char** argv) {
     std::printf("first window, median of %d fresh processes (QPA %s)\n", rounds,
                 std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "default");
     std::printf("  zaqsettings (connection box)  %8.1f ms  (min %.1f)\n", zaqMs,
-                *std::min_element(zaq.begin(), zaq.end()) / 1e6);
+                static_cast<double>(*std::min_element(zaq.begin(), zaq.end())) / 1e6);
     std::printf("  bare dialog, eight tabs       %8.1f ms  (min %.1f)\n", bareMs,
-                *std::min_element(bare.begin(), bare.end()) / 1e6);
+                static_cast<double>(*std::min_element(bare.begin(), bare.end())) / 1e6);
     std::printf("  ratio                         %8.2f x  (target 1.20 x)\n", zaqMs / bareMs);
     return 0;
 }

@@ -293,7 +293,8 @@ Run Measure(int runs, const std::function<Run()>& once) {
 
 std::string Figure(const Run& run, std::uint64_t size) {
     char text[64];
-    std::snprintf(text, sizeof text, "%5.2fx %8.0f ms%s", run.peakKiB * 1024.0 / size,
+    std::snprintf(text, sizeof text, "%5.2fx %8.0f ms%s",
+                  static_cast<double>(run.peakKiB) * 1024.0 / static_cast<double>(size),
                   run.seconds * 1e3, run.status == 0 ? "" : " (failed)");
     return text;
 }
@@ -326,7 +327,8 @@ void ReportLargeFiles(const std::string& self) {
             if (megabytes[i] == 100) {
                 const Run* runs[] = {&show, &set, &inProcess};
                 for (int j = 0; j < 3; ++j) {
-                    worst[j] = std::max(worst[j], runs[j]->peakKiB * 1024.0 / size);
+                    worst[j] = std::max(worst[j], static_cast<double>(runs[j]->peakKiB) * 1024.0 /
+                                                      static_cast<double>(size));
                 }
             }
             char name[64];

@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "db/OdbcHandle.h"
@@ -56,8 +57,9 @@ Result<std::optional<std::string>> ReadTextColumn(SQLHSTMT statement, SQLUSMALLI
 
 std::size_t NamePieceSize(SQLHDBC connection) {
     std::size_t longest = 0;
-    for (SQLUSMALLINT info : {SQL_MAX_CATALOG_NAME_LEN, SQL_MAX_SCHEMA_NAME_LEN,
-                              SQL_MAX_TABLE_NAME_LEN, SQL_MAX_COLUMN_NAME_LEN}) {
+    for (SQLUSMALLINT info :
+         std::initializer_list<SQLUSMALLINT>{SQL_MAX_CATALOG_NAME_LEN, SQL_MAX_SCHEMA_NAME_LEN,
+                                             SQL_MAX_TABLE_NAME_LEN, SQL_MAX_COLUMN_NAME_LEN}) {
         SQLUSMALLINT value = 0;
         if (Succeeded(SQLGetInfo(connection, info, &value, sizeof value, nullptr))) {
             longest = std::max<std::size_t>(longest, value);

@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <initializer_list>
+
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
@@ -50,7 +52,7 @@ void CheckRun::ReadDriverInfo() {
 
     // MariaDB and MySQL report a column's default differently.
     m_mariaDb = false;
-    for (SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER}) {
+    for (SQLUSMALLINT info : std::initializer_list<SQLUSMALLINT>{SQL_DBMS_NAME, SQL_DBMS_VER}) {
         SQLCHAR text[128] = {};
         if (db::Succeeded(SQLGetInfo(Connection(), info, text, sizeof text, &length))) {
             std::string_view said(reinterpret_cast<const char*>(text));

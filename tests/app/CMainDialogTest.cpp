@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"CheckTwiceRunsTwice", {"chkdb", "chkdb"}, false, 2},
         StartCase{"RestrictedAfterCheck", {"chkdb", "zaq"}, true, 1},
         StartCase{"RestrictedBeforeCheck", {"-zaq", "/chkdb"}, true, 1}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StartCase>& test) { return test.param.name; });
 
 TEST_F(MainDialogTest, TemplateSizeComesFromTheDialogFontAsWindowsConvertsIt) {
     auto dialog = open();
@@ -298,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageFitTest,
                                            PageCase{"Directories", 2}, PageCase{"Options", 3},
                                            PageCase{"TravelTimeCurves", 4}, PageCase{"PhaseSet", 5},
                                            PageCase{"CssOutput", 6}, PageCase{"DirectoryMap", 7}),
-                         [](const ::testing::TestParamInfo<PageCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<PageCase>& test) {
+                             return test.param.name;
                          });
 
 // Dialog units to pixels of the dialog font, as Windows converts them: a quarter of the
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                     Qt::KeypadModifier);
                                 }},
                       CloseCase{"CloseBox", [](CMainDialog& d) { d.close(); }}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CloseCase>& test) { return test.param.name; });
 
 TEST_F(MainDialogTest, EnterOnAFocusedButtonPressesItInsteadOfClosing) {
     auto dialog = open();

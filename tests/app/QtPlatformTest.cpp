@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                               QMessageBox::Yes,
                               MessageAnswer::Yes}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 
 TEST(QtPlatformTest, ReportGoesToThePublishedResultPane) {
     QtPlatform platform;

@@ -170,7 +170,7 @@ TEST_P(RefusedDefinitionTest, IsRefusedAndTheFileKeepsItsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Definitions, RefusedDefinitionTest, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DataSourceConfigTest, WritesIntoAReadOnlyFileReportTheDriverManagerAndChangeNothing) {
     const std::string before = "[A]\nDriver=SQLite3\nDatabase=/a.db\n\n[B]\nDriver=SQLite3\n";

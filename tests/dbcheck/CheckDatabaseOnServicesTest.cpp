@@ -318,7 +318,7 @@ TEST_P(CheckDatabaseOnServices, RunEndsDisconnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, CheckDatabaseOnServices, ::testing::ValuesIn(kBackends),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // After a Test of the CSS database the process-wide connection leads there; the check must
 // still work on the ZAQ database and leave the CSS database alone.

@@ -120,7 +120,7 @@ TEST_P(NamesOnServices, IndexesAreJudgedByAllTheirColumnsAndDroppedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Services, NamesOnServices,
                          ::testing::Values(test::kBackends[0], test::kBackends[1]),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // PostgreSQL keeps names in any case, so an index may have a twin in another case, and an
 // ordinary index may be called "primary".
@@ -162,7 +162,7 @@ TEST_P(PostgresNamesOnServices, PlainIndexNamedPrimaryStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, PostgresNamesOnServices, ::testing::Values(test::kBackends[0]),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace zaq::dbcheck

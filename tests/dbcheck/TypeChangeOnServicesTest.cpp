@@ -60,7 +60,7 @@ TEST_P(PostgresTypeChange, ChangeThatWouldAlterStoredValuesIsNotRunAndCountsAsFa
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, PostgresTypeChange, ::testing::Values(test::kBackends[0]),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct SqlMode {
     const char* name;
@@ -166,7 +166,7 @@ TEST_P(MariaDbTypeChange, ModifyKeepsTheColumnsDefinitionAndNeverLosesValues) {
 INSTANTIATE_TEST_SUITE_P(Services, MariaDbTypeChange,
                          ::testing::Values(SqlMode{"Strict", "STRICT_ALL_TABLES"},
                                            SqlMode{"Forgiving", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace zaq::dbcheck

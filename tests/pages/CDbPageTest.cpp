@@ -205,7 +205,7 @@ TEST_P(DbPageListTest, FillsTheListAndSelectsTheStoredDataSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbPageListTest, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DbPageTest, ChoosingAnItemStoresItsNameAtOnce) {
     OdbcSandbox::Get().Define({"alpha"}, {"Beta"});

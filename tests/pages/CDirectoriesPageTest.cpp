@@ -150,7 +150,7 @@ TEST_P(FolderButtonTest, RunsTheChooserForItsEdit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderButtonTest, ::testing::ValuesIn(kFolderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DirectoriesPageTest, EveryFolderButtonServesTheEditBesideIt) {
     writeSettingsFile(kSettingsFile);

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"TeleseismicPhases", [] { return std::make_unique<CPhaseListDialog>(0); }, 128,
                    141},
         DialogCase{"LocalPhases", [] { return std::make_unique<CPhaseListDialog>(2); }, 128, 141}),
-    [](const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DialogCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace zaq::test

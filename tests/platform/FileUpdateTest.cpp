@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "[B]\n"},
         PeerChange{"Truncated", [](const std::string& path) { truncate(path.c_str(), 0); }, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A save waits for one that holds the lock, and then reads what that one wrote: whether it
 // renamed a new file into place (the waiter must leave the old one) or wrote in place.
@@ -210,8 +210,8 @@ TEST_P(ASaveWaitingForTheLock, ReadsWhatTheHolderWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdateFile, ASaveWaitingForTheLock, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return std::string(info.param ? "InPlace" : "ByRename");
+                         [](const auto& test) {
+                             return std::string(test.param ? "InPlace" : "ByRename");
                          });
 
 TEST(UpdateFile, ConcurrentUpdatesOfDifferentLinesLoseNoChange) {
@@ -511,8 +511,8 @@ TEST_P(AReplacedFile, KeepsItsOwnerGroupModeAclAndAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdateFile, AReplacedFile, ::testing::Values(true, false),
-                         [](const auto& info) {
-                             return std::string(info.param ? "SavedByRoot" : "SavedByItsOwner");
+                         [](const auto& test) {
+                             return std::string(test.param ? "SavedByRoot" : "SavedByItsOwner");
                          });
 
 TEST(UpdateFile, ANewFileGetsNoAccessFromTheDirectorysDefaultAcl) {
@@ -574,7 +574,7 @@ TEST_P(AFileTheProcessMayNotWrite, IsRefusedAndLeftByteForByte) {
 INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileTheProcessMayNotWrite,
                          ::testing::Values(Forbidden{"ReadOnly", false, 0444},
                                            Forbidden{"AnotherUsers", true, 0644}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The unprivileged user may write the file but a new file could not be put in its place.
 struct NoNewFile {
@@ -618,7 +618,7 @@ TEST_P(AFileThatCannotBeReplaced, IsWrittenInPlace) {
 INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileThatCannotBeReplaced,
                          ::testing::Values(NoNewFile{"OwnedByAnotherUser", true, false},
                                            NoNewFile{"InAReadOnlyDirectory", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UpdateFile, AFailedWriteInPlaceLeavesTheOldBytes) {
     TempDir dir;
