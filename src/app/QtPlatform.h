@@ -12,6 +12,6 @@ public:
                                             std::string_view initialPath) override;
     std::optional<std::string> ChooseOpenFile(const zaq::FileDialogRequest& request) override;
     std::optional<std::string> ChooseSaveFile(const zaq::FileDialogRequest& request) override;
-    // The data-source dialog is not there yet.
+    // The "Источники данных ODBC" dialog; true when it was closed normally.
     bool OpenOdbcAdministrator() override;
 };

@@ -8,7 +8,6 @@
 #include "pages/ChooseFolder.h"
 #include "pages/DialogFields.h"
 #include "platform/Encoding.h"
-#include "platform/ProcessInfo.h"
 #include "settings/CSettingsStore.h"
 
 QString FromCp1251(std::string_view cp1251) {
@@ -60,7 +59,7 @@ void CSettingsPage::storeText(QLineEdit* edit) const {
 void CSettingsPage::save() {
     prepareSave();
     zaq::CSettingsStore store;
-    store.SaveSettings(zaq::WindowsDirectory() + "/zaq.ini");
+    store.SaveSettings(store.WindowsDirectoryFile());
 }
 
 void CSettingsPage::chooseFolderFor(QLineEdit* edit) {

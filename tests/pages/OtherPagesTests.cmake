@@ -1,11 +1,11 @@
-# Tests of the pages that follow the directories page, included from tests/pages/CMakeLists.txt.
-zaq_add_test(pages2_logic_tests LABEL unit
+# The curve, phase, CSS output, options and map pages, included from tests/pages/CMakeLists.txt.
+zaq_add_test(pages_list_logic_tests LABEL unit
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/ListEditingTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/PhaseNamesTest.cpp
     LIBS zaq_pages zaq_settings)
 
-zaq_add_test(pages2_gui_tests LABEL gui
+zaq_add_test(pages_other_gui_tests LABEL gui
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/SettingsPageTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CCssOutputPageTest.cpp
