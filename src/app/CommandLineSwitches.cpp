@@ -3,24 +3,13 @@
 #include <array>
 #include <string_view>
 
-namespace {
+#include "platform/AsciiCase.h"
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+namespace {
 
 bool IsOneOf(std::string_view argument, const std::array<std::string_view, 3>& forms) {
     for (std::string_view form : forms) {
-        if (EqualsIgnoringAsciiCase(argument, form)) {
+        if (zaq::EqualsIgnoringAsciiCase(argument, form)) {
             return true;
         }
     }

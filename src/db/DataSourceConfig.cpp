@@ -14,6 +14,7 @@
 #include "db/ConnectionTimeouts.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
 
 // Exported by libodbcinst but declared only in its private header: the directory of the
@@ -29,10 +30,7 @@ constexpr std::size_t kLongestListBuffer = std::size_t{4} << 20;
 constexpr std::size_t kDiagnosticBufferSize = 1024;
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 // The installer's own functions read and write the file of the current config mode, which is

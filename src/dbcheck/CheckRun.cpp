@@ -8,8 +8,8 @@
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "dbcheck/AppendLog.h"
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/Identifier.h"
+#include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
 
@@ -57,7 +57,7 @@ void CheckRun::ReadDriverInfo() {
         if (db::Succeeded(SQLGetInfo(Connection(), info, text, sizeof text, &length))) {
             std::string_view said(reinterpret_cast<const char*>(text));
             for (std::size_t i = 0; i + 7 <= said.size(); ++i) {
-                m_mariaDb = m_mariaDb || EqualsIgnoringCase(said.substr(i, 7), "mariadb");
+                m_mariaDb = m_mariaDb || EqualsIgnoringAsciiCase(said.substr(i, 7), "mariadb");
             }
         }
     }

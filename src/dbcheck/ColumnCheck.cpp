@@ -8,7 +8,6 @@
 
 #include "db/OdbcHandle.h"
 #include "dbcheck/AppendLog.h"
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/DatabaseType.h"
@@ -17,6 +16,7 @@
 #include "dbcheck/StatementForms.h"
 #include "dbcheck/TypeEquivalence.h"
 #include "dbcheck/ValueLoss.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -60,8 +60,8 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
     // A table name is a search pattern ("_" matches any character): take only the row that
     // is the entry's own column of the entry's own table.
     for (const ColumnRow& row : *rows) {
-        if (row.table.whole && row.column.whole && EqualsIgnoringCase(row.table.text, table) &&
-            EqualsIgnoringCase(row.column.text, column)) {
+        if (row.table.whole && row.column.whole && EqualsIgnoringAsciiCase(row.table.text, table) &&
+            EqualsIgnoringAsciiCase(row.column.text, column)) {
             present.type = row.type;
             present.state = SameColumnType(CurrentDatabaseType(), row.type, wantedType) ? 1 : 0;
             break;

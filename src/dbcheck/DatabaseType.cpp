@@ -1,6 +1,6 @@
 #include "dbcheck/DatabaseType.h"
 
-#include "dbcheck/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -24,7 +24,7 @@ DatabaseType g_current = DatabaseType::Undefined;
 
 DatabaseType RecognizeDatabaseType(std::string_view dbmsName) {
     for (const Recognised& r : kRecognised) {
-        if (EqualsIgnoringCase(dbmsName, r.dbmsName)) {
+        if (EqualsIgnoringAsciiCase(dbmsName, r.dbmsName)) {
             return r.type;
         }
     }

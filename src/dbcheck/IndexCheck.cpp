@@ -9,13 +9,13 @@
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "dbcheck/AppendLog.h"
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
 #include "dbcheck/Identifier.h"
 #include "dbcheck/StatementForms.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -54,12 +54,14 @@ void ExecuteReported(const std::string& sql, const char* done, const char* faile
 }
 
 bool Contains(std::span<const std::string_view> names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view known) { return EqualsIgnoringCase(known, name); });
+    return std::any_of(names.begin(), names.end(), [&](std::string_view known) {
+        return EqualsIgnoringAsciiCase(known, name);
+    });
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-    return start.size() <= text.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
+    return start.size() <= text.size() &&
+           EqualsIgnoringAsciiCase(text.substr(0, start.size()), start);
 }
 
 std::string ForReport(std::string_view name) {
@@ -105,7 +107,8 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
             continue;
         }
         const std::string& name = row.index.text;
-        if (Contains(knownNames, name) || row.Unique() || EqualsIgnoringCase(name, "primary") ||
+        if (Contains(knownNames, name) || row.Unique() ||
+            EqualsIgnoringAsciiCase(name, "primary") ||
             std::find(stray.begin(), stray.end(), name) != stray.end() ||
             std::find(unreadable.begin(), unreadable.end(), name) != unreadable.end()) {
             continue;
@@ -147,7 +150,7 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
             // It might be the wanted index: then nothing is done to it.
             if (!(row.index.null && row.index.whole) &&
                 (row.index.null || StartsWithIgnoringCase(index, row.index.text) ||
-                 EqualsIgnoringCase(index, row.index.text))) {
+                 EqualsIgnoringAsciiCase(index, row.index.text))) {
                 anyUnreadable = true;
                 unreadable = row.index.text;
             }
@@ -156,7 +159,7 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         if (!row.schema.null) {
             schema = row.schema.text;
         }
-        if (row.index.null || !EqualsIgnoringCase(row.index.text, index)) {
+        if (row.index.null || !EqualsIgnoringAsciiCase(row.index.text, index)) {
             continue;
         }
         auto it = std::find_if(reported.begin(), reported.end(),
@@ -166,11 +169,12 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
             it = reported.end() - 1;
         }
         it->unique = row.Unique();
-        auto at = row.column.null ? it->remaining.end()
-                                  : std::find_if(it->remaining.begin(), it->remaining.end(),
-                                                 [&](std::string_view c) {
-                                                     return EqualsIgnoringCase(c, row.column.text);
-                                                 });
+        auto at =
+            row.column.null
+                ? it->remaining.end()
+                : std::find_if(it->remaining.begin(), it->remaining.end(), [&](std::string_view c) {
+                      return EqualsIgnoringAsciiCase(c, row.column.text);
+                  });
         if (at == it->remaining.end()) {
             it->differs = true;
         } else {

@@ -3,17 +3,17 @@
 #include <sqlext.h>
 
 #include "db/OdbcHandle.h"
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/CatalogueText.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/Format.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
 
 bool Has(std::string_view text, std::string_view word) {
     for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        if (EqualsIgnoringCase(text.substr(i, word.size()), word)) {
+        if (EqualsIgnoringAsciiCase(text.substr(i, word.size()), word)) {
             return true;
         }
     }
@@ -24,7 +24,7 @@ bool Has(std::string_view text, std::string_view word) {
 std::string OnUpdate(std::string_view extra) {
     constexpr std::string_view kOnUpdate = "on update ";
     for (std::size_t i = 0; i + kOnUpdate.size() <= extra.size(); ++i) {
-        if (EqualsIgnoringCase(extra.substr(i, kOnUpdate.size()), kOnUpdate)) {
+        if (EqualsIgnoringAsciiCase(extra.substr(i, kOnUpdate.size()), kOnUpdate)) {
             std::string_view rest = extra.substr(i + kOnUpdate.size());
             return std::string(rest.substr(0, rest.find(' ')));
         }
@@ -74,7 +74,7 @@ std::string KeptAttributes(const ColumnAttributes& a, bool mariaDb, std::string_
     if (a.notNull) {
         out += " NOT NULL";
     }
-    if (a.defaultValue && !EqualsIgnoringCase(*a.defaultValue, "NULL")) {
+    if (a.defaultValue && !EqualsIgnoringAsciiCase(*a.defaultValue, "NULL")) {
         if (mariaDb) {
             // MariaDB (10.2.7 on) reports the default as an expression, literals quoted.
             out += " DEFAULT " + *a.defaultValue;
@@ -124,7 +124,7 @@ std::optional<std::string> ReadKeptAttributes(std::string_view table, std::strin
             whole = whole && t.whole;
             return t;
         };
-        attributes.notNull = EqualsIgnoringCase(text(1).text, "NO");
+        attributes.notNull = EqualsIgnoringAsciiCase(text(1).text, "NO");
         if (CatalogueText d = text(2); !d.null) {
             attributes.defaultValue = d.text;
         }

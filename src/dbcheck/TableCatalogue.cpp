@@ -3,8 +3,8 @@
 #include <sqlext.h>
 
 #include "db/OdbcHandle.h"
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/CheckRun.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <charconv>
 
-#include "dbcheck/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -100,8 +100,8 @@ bool SizeFits(const Equivalence& e, const WantedParts& wanted, const ReportedTyp
 }
 
 bool Matches(const Equivalence& e, const WantedParts& wanted, const ReportedType& present) {
-    if (!EqualsIgnoringCase(e.wanted, wanted.base) ||
-        !EqualsIgnoringCase(e.reported, present.typeName)) {
+    if (!EqualsIgnoringAsciiCase(e.wanted, wanted.base) ||
+        !EqualsIgnoringAsciiCase(e.reported, present.typeName)) {
         return false;
     }
     // A length is part of the wanted type: only a row that checks it may accept it.
@@ -122,12 +122,12 @@ bool Matches(const Equivalence& e, const WantedParts& wanted, const ReportedType
 
 bool SameColumnType(DatabaseType type, const ReportedType& present, std::string_view wanted) {
     // The whole declared text, as some drivers report it.
-    if (EqualsIgnoringCase(present.typeName, wanted)) {
+    if (EqualsIgnoringAsciiCase(present.typeName, wanted)) {
         return true;
     }
     WantedParts parts = Split(wanted);
     // Name and length apart, as most drivers report them.
-    if (parts.length && EqualsIgnoringCase(present.typeName, parts.base) &&
+    if (parts.length && EqualsIgnoringAsciiCase(present.typeName, parts.base) &&
         present.columnSize == parts.length) {
         return true;
     }

@@ -3,8 +3,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "dbcheck/AsciiCase.h"
 #include "dbcheck/Format.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -159,20 +159,20 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
     }
     const Family family = FamilyOf(presentDataType);
     const Wanted wanted = Split(wantedType);
-    if (EqualsIgnoringCase(wanted.base, "VARCHAR") && !wanted.length.empty()) {
+    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR") && !wanted.length.empty()) {
         return Format(postgres ? "char_length(%s::text) > %s" : "char_length(%s) > %s",
                       {column, wanted.length});
     }
     const Forms* forms = nullptr;
-    if (EqualsIgnoringCase(wanted.base, "INT")) {
+    if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {
         forms = postgres ? &kPostgresInt : &kMySqlInt;
-    } else if (postgres && EqualsIgnoringCase(wanted.base, "FLOAT")) {
+    } else if (postgres && EqualsIgnoringAsciiCase(wanted.base, "FLOAT")) {
         forms = &kPostgresFloat;
-    } else if (!postgres && EqualsIgnoringCase(wanted.base, "DOUBLE")) {
+    } else if (!postgres && EqualsIgnoringAsciiCase(wanted.base, "DOUBLE")) {
         forms = &kMySqlDouble;
-    } else if (postgres && EqualsIgnoringCase(wanted.base, "DATE")) {
+    } else if (postgres && EqualsIgnoringAsciiCase(wanted.base, "DATE")) {
         forms = &kPostgresDate;
-    } else if (!postgres && EqualsIgnoringCase(wanted.base, "DATETIME")) {
+    } else if (!postgres && EqualsIgnoringAsciiCase(wanted.base, "DATETIME")) {
         forms = &kMySqlDateTime;
     }
     if (!forms) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pages/CDataSourceEditDialog.h"
+#include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -35,8 +36,9 @@ void ShowError(const std::string& text) {
                      zaq::MessageOwner::ActiveWindow);
 }
 
+// As the driver manager tells names apart.
 bool SameName(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    return zaq::EqualsIgnoringAsciiCase(a, b);
 }
 
 std::vector<std::string> Drivers() {

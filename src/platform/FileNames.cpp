@@ -12,18 +12,12 @@
 #include <new>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileUpdate.h"
 
 namespace zaq {
 namespace {
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string Join(const std::string& directory, std::string_view name) {
     if (directory.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 
@@ -60,13 +61,6 @@ std::array<const SettingsKey*, kKeys.size()> MakeSaveOrder() {
     auto regional = std::find(order.begin(), order.end(), &Key("PRESELECTED PHASES", "Regional"));
     std::iter_swap(local, regional);
     return order;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 bool IsMarker(std::string_view field) {
@@ -196,7 +190,7 @@ SettingsList ListAfter(const SettingsKey& key) {
 
 const SettingsKey* FindSettingsKey(std::string_view section, std::string_view key) {
     for (const SettingsKey& k : kKeys) {
-        if (EqualsIgnoringCase(k.section, section) && EqualsIgnoringCase(k.key, key)) {
+        if (EqualsIgnoringAsciiCase(k.section, section) && EqualsIgnoringAsciiCase(k.key, key)) {
             return &k;
         }
     }

@@ -1,11 +1,10 @@
 #include "zaqctl/SettingsCommands.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
 #include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
@@ -111,24 +110,20 @@ struct Change {
     std::uint16_t number = 0;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // DIRi or NAMEi of the curve or mapping list, i written as `show` prints it.
 bool ParseListKey(std::string_view section, std::string_view key, Change& change) {
-    if (EqualsIgnoringCase(section, "GODOGRAPH")) {
+    if (EqualsIgnoringAsciiCase(section, "GODOGRAPH")) {
         change.list = SettingsList::Curves;
-    } else if (EqualsIgnoringCase(section, "DIRSMAP")) {
+    } else if (EqualsIgnoringAsciiCase(section, "DIRSMAP")) {
         change.list = SettingsList::Mappings;
     } else {
         return false;
     }
     std::string_view digits;
-    if (key.size() > 4 && EqualsIgnoringCase(key.substr(0, 4), "NAME")) {
+    if (key.size() > 4 && EqualsIgnoringAsciiCase(key.substr(0, 4), "NAME")) {
         change.nameField = true;
         digits = key.substr(4);
-    } else if (key.size() > 3 && EqualsIgnoringCase(key.substr(0, 3), "DIR")) {
+    } else if (key.size() > 3 && EqualsIgnoringAsciiCase(key.substr(0, 3), "DIR")) {
         digits = key.substr(3);
     } else {
         return false;

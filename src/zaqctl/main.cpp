@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/OdbcDatabaseLink.h"
+#include "platform/AsciiCase.h"
 #include "platform/ProcessInfo.h"
 #include "zaqctl/DbCommands.h"
 #include "zaqctl/SettingsCommands.h"
@@ -73,7 +74,7 @@ const Command kCommands[] = {
 bool IsConnectionWord(std::string_view word) {
     for (std::string_view prefix : {"ODBC=", "USER=", "PASSWORD="}) {
         if (word.size() >= prefix.size() &&
-            strncasecmp(word.data(), prefix.data(), prefix.size()) == 0) {
+            zaq::EqualsIgnoringAsciiCase(word.substr(0, prefix.size()), prefix)) {
             return true;
         }
     }

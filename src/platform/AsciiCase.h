@@ -2,15 +2,15 @@
 
 #include <string_view>
 
-namespace zaq::dbcheck {
+namespace zaq {
 
-// Names and type words are compared whole, folding only A to Z: the driver may answer in any
-// case, and bytes beyond ASCII are left as they are.
+// Names compared the way the driver manager, the file system lookup of ZAQ.ini and the
+// database catalogues do here: whole, folding only A to Z; bytes beyond ASCII stay as they are.
 constexpr char FoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -22,4 +22,4 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace zaq::dbcheck
+}  // namespace zaq
