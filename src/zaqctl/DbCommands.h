@@ -7,9 +7,9 @@
 // args are the words after the command's name. Exit status 0, or 2 for a usage error.
 int RunDsnCommand(const std::vector<std::string>& args);
 
-// zaqctl connect [zaq|css]: the settings files as Load reads them, then a connection test of
-// the chosen database. The report goes to stdout, an error to stderr. Exit status 0 when
-// connected, 1 when not, 2 for a usage error.
+// zaqctl connect [zaq|css]: the settings as Load takes them (connection words first), then a
+// connection test of the chosen database. The report goes to stdout, an error to stderr. Exit
+// status 0 when connected, 1 when not, 2 for a usage error.
 int RunConnectCommand(const std::vector<std::string>& args);
 
 // zaqctl check [--dry-run]: Load as the GUI does, then the structure check with its report on

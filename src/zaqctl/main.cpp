@@ -102,7 +102,6 @@ void Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    zaq::RecordCommandLine(argc, argv);
     // The GUI's name, so that both programs read the same local settings file.
     zaq::SetProgramName("zaqsettings");
     zaq::db::InstallOdbcDatabaseLink();

@@ -7,8 +7,7 @@
 #include "settings/Settings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
-
-int RunCheckCommand(const std::vector<std::string>& args);
+#include "zaqctl/DbCommands.h"
 
 namespace zaq::dbcheck {
 namespace {
