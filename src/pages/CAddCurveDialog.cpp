@@ -9,7 +9,7 @@
 #include "pages/CFieldEditGuard.h"
 #include "pages/CSettingsPage.h"
 #include "pages/DialogFields.h"
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
 namespace {

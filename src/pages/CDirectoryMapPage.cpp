@@ -16,7 +16,7 @@
 #include "pages/CEditMappingDialog.h"
 #include "pages/CWrappingHeaderView.h"
 #include "pages/DialogFields.h"
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"

@@ -8,7 +8,7 @@
 
 #include "pages/CSettingsPage.h"
 #include "pages/DialogFields.h"
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "platform/Platform.h"
 
 namespace {

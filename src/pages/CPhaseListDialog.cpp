@@ -6,11 +6,12 @@
 #include <QVBoxLayout>
 
 #include "pages/DialogFields.h"
-#include "pages/PhaseNames.h"
-#include "pages/PhaseSet.h"
+#include "settings/PhaseNames.h"
+#include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
-CPhaseListDialog::CPhaseListDialog(int set, QWidget* parent) : QDialog(parent), m_set(set) {
+CPhaseListDialog::CPhaseListDialog(zaq::PhaseSet set, QWidget* parent)
+    : QDialog(parent), m_set(set) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     zaq::FixedText<512>* selection = zaq::PhaseSelection(zaq::GlobalSettings(), m_set);
     if (selection) {

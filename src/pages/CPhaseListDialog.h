@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "settings/PhaseSet.h"
+
 class QListWidget;
 class QPushButton;
 
@@ -14,12 +16,12 @@ class CPhaseListDialog : public QDialog {
 
 public:
     // set is a PhaseSet number.
-    explicit CPhaseListDialog(int set, QWidget* parent = nullptr);
+    explicit CPhaseListDialog(zaq::PhaseSet set, QWidget* parent = nullptr);
 
     void accept() override;
 
 private:
-    int m_set;
+    zaq::PhaseSet m_set;
     QListWidget* m_phases = nullptr;
     QPushButton* m_remember = nullptr;
     QPushButton* m_cancel = nullptr;

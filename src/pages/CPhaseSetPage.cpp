@@ -8,7 +8,7 @@
 
 #include "pages/CPhaseListDialog.h"
 #include "pages/DialogFields.h"
-#include "pages/PhaseSet.h"
+#include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -27,7 +27,8 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
     m_group = new QButtonGroup(this);
     for (std::size_t set = 0; set < kSets; ++set) {
         const int number = static_cast<int>(set);
-        auto* radio = new QRadioButton(QString::fromUtf8(zaq::PhaseSetName(number)), frame);
+        auto* radio = new QRadioButton(
+            QString::fromUtf8(zaq::PhaseSetName(static_cast<zaq::PhaseSet>(number))), frame);
         radio->setObjectName(QString::fromLatin1(kRadioNames[set]));
         m_group->addButton(radio, number);
         m_sets[set] = radio;
@@ -39,7 +40,7 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
             m_lists[set] = list;
             grid->addWidget(list, number, 1);
             connect(list, &QPushButton::clicked, this, [this, number] {
-                CPhaseListDialog dialog(number, this);
+                CPhaseListDialog dialog(static_cast<zaq::PhaseSet>(number), this);
                 dialog.exec();
             });
         }

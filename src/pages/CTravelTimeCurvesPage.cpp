@@ -12,7 +12,7 @@
 #include "pages/CAddCurveDialog.h"
 #include "pages/CFieldEditGuard.h"
 #include "pages/DialogFields.h"
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 

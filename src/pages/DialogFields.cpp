@@ -15,7 +15,7 @@
 #include "pages/CFieldEditGuard.h"
 #include "pages/CSettingsPage.h"
 #include "pages/ChooseFolder.h"
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
 

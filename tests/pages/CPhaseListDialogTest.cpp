@@ -3,7 +3,7 @@
 
 #include "SettingsPageTest.h"
 #include "pages/CPhaseListDialog.h"
-#include "pages/PhaseNames.h"
+#include "settings/PhaseNames.h"
 #include "settings/Settings.h"
 
 namespace zaq::test {
@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(CPhaseListDialogTest, ListHoldsTheSixtyNamesInTableOrderUnsorted) {
-    CPhaseListDialog dialog(0);
+    CPhaseListDialog dialog(PhaseSet::Teleseismic);
     auto* list = Child<QListWidget>(dialog, "phases");
     ASSERT_EQ(list->count(), 60);
     EXPECT_EQ(list->item(0)->text(), "P");
@@ -51,7 +51,7 @@ class PhaseSelectionShown : public CPhaseListDialogTest,
 TEST_P(PhaseSelectionShown, StoredNamesAreTickedExactlyAndRememberedInTableOrder) {
     const Selection& s = GetParam();
     GlobalSettings().teleseismicPhases = s.stored;
-    CPhaseListDialog dialog(0);
+    CPhaseListDialog dialog(PhaseSet::Teleseismic);
     dialog.show();
     EXPECT_EQ(ticked(*Child<QListWidget>(dialog, "phases")), s.ticked);
     Click(Child<QWidget>(dialog, "remember"));
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Selection{"AMS;P;Tk;_;", {1, 52, 56, 60}, "P;_;Tk;AMS;"}));
 
 TEST_F(CPhaseListDialogTest, AllSixtyTickedGiveThe251CharacterString) {
-    CPhaseListDialog dialog(2);
+    CPhaseListDialog dialog(PhaseSet::Local);
     dialog.show();
     auto* list = Child<QListWidget>(dialog, "phases");
     for (int i = 0; i < list->count(); ++i) {
@@ -103,7 +103,7 @@ TEST_F(CPhaseListDialogTest, EachSetHasItsTitleAndTouchesOnlyItsOwnSelection) {
         settings.teleseismicPhases = "P;";
         settings.regionalPhases = "Pn;";
         settings.localPhases = "Pg;";
-        CPhaseListDialog dialog(c.set);
+        CPhaseListDialog dialog(static_cast<PhaseSet>(c.set));
         dialog.show();
         EXPECT_EQ(dialog.windowTitle().toStdString(), c.title) << c.set;
         auto* list = Child<QListWidget>(dialog, "phases");
@@ -130,7 +130,7 @@ TEST_F(CPhaseListDialogTest, EachSetHasItsTitleAndTouchesOnlyItsOwnSelection) {
 TEST_F(CPhaseListDialogTest, CancelOrEscapeAfterChangingTicksLeavesTheSelection) {
     GlobalSettings().regionalPhases = "Pn;Sn;";
     for (bool escape : {false, true}) {
-        CPhaseListDialog dialog(1);
+        CPhaseListDialog dialog(PhaseSet::Regional);
         dialog.show();
         auto* list = Child<QListWidget>(dialog, "phases");
         list->item(4)->setCheckState(Qt::Unchecked);

@@ -82,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                                    0);
                    },
                    169, 82},
-        DialogCase{"TeleseismicPhases", [] { return std::make_unique<CPhaseListDialog>(0); }, 128,
+        DialogCase{"TeleseismicPhases",
+                   [] { return std::make_unique<CPhaseListDialog>(PhaseSet::Teleseismic); }, 128,
                    141},
-        DialogCase{"LocalPhases", [] { return std::make_unique<CPhaseListDialog>(2); }, 128, 141}),
+        DialogCase{"LocalPhases",
+                   [] { return std::make_unique<CPhaseListDialog>(PhaseSet::Local); }, 128, 141}),
     [](const ::testing::TestParamInfo<DialogCase>& test) { return test.param.name; });
 
 }  // namespace

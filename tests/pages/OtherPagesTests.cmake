@@ -1,10 +1,4 @@
 # The curve, phase, CSS output, options and map pages, included from tests/pages/CMakeLists.txt.
-zaq_add_test(pages_list_logic_tests LABEL unit
-    SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/ListEditingTest.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/PhaseNamesTest.cpp
-    LIBS zaq_pages zaq_settings)
-
 zaq_add_test(pages_other_gui_tests LABEL gui
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/SettingsPageTest.cpp

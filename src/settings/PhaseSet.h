@@ -13,11 +13,12 @@ struct Settings;
 // list of their own.
 enum class PhaseSet : std::int16_t { Teleseismic = 0, Regional = 1, Local = 2, Full = 3 };
 
-// The selection string of set, or nullptr for a set without a list (Full, or any other number).
-FixedText<512>* PhaseSelection(Settings& settings, int set);
+// The selection string of set, or nullptr for a set without a list (Full, or any other number
+// the file may hold).
+FixedText<512>* PhaseSelection(Settings& settings, PhaseSet set);
 
 // The set's name as its radio button and its list's window title show it (UTF-8); empty for a
 // number that names no set.
-std::string_view PhaseSetName(int set);
+std::string_view PhaseSetName(PhaseSet set);
 
 }  // namespace zaq

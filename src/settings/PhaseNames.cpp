@@ -1,4 +1,4 @@
-#include "pages/PhaseNames.h"
+#include "settings/PhaseNames.h"
 
 #include <algorithm>
 

@@ -1,31 +1,31 @@
-#include "pages/PhaseSet.h"
+#include "settings/PhaseSet.h"
 
 #include "settings/Settings.h"
 
 namespace zaq {
 
-FixedText<512>* PhaseSelection(Settings& settings, int set) {
+FixedText<512>* PhaseSelection(Settings& settings, PhaseSet set) {
     switch (set) {
-        case static_cast<int>(PhaseSet::Teleseismic):
+        case PhaseSet::Teleseismic:
             return &settings.teleseismicPhases;
-        case static_cast<int>(PhaseSet::Regional):
+        case PhaseSet::Regional:
             return &settings.regionalPhases;
-        case static_cast<int>(PhaseSet::Local):
+        case PhaseSet::Local:
             return &settings.localPhases;
         default:
             return nullptr;
     }
 }
 
-std::string_view PhaseSetName(int set) {
+std::string_view PhaseSetName(PhaseSet set) {
     switch (set) {
-        case static_cast<int>(PhaseSet::Teleseismic):
+        case PhaseSet::Teleseismic:
             return "Телесейсмический";
-        case static_cast<int>(PhaseSet::Regional):
+        case PhaseSet::Regional:
             return "Региональный";
-        case static_cast<int>(PhaseSet::Local):
+        case PhaseSet::Local:
             return "Локальный";
-        case static_cast<int>(PhaseSet::Full):
+        case PhaseSet::Full:
             return "Полный";
         default:
             return {};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "pages/ListEditing.h"
+#include "settings/ListEditing.h"
 
 #include <algorithm>
 #include <array>

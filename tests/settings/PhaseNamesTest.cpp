@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "pages/PhaseNames.h"
-#include "pages/PhaseSet.h"
+#include "settings/PhaseNames.h"
+#include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -40,11 +40,11 @@ TEST(PhaseNames, SelectionStringsRoundTripInTableOrder) {
 
 TEST(PhaseSet, OnlyTheFirstThreeSetsHaveASelection) {
     Settings settings;
-    EXPECT_EQ(PhaseSelection(settings, 0), &settings.teleseismicPhases);
-    EXPECT_EQ(PhaseSelection(settings, 1), &settings.regionalPhases);
-    EXPECT_EQ(PhaseSelection(settings, 2), &settings.localPhases);
+    EXPECT_EQ(PhaseSelection(settings, PhaseSet::Teleseismic), &settings.teleseismicPhases);
+    EXPECT_EQ(PhaseSelection(settings, PhaseSet::Regional), &settings.regionalPhases);
+    EXPECT_EQ(PhaseSelection(settings, PhaseSet::Local), &settings.localPhases);
     for (int set : {3, -1, 4, 32767}) {
-        EXPECT_EQ(PhaseSelection(settings, set), nullptr) << set;
+        EXPECT_EQ(PhaseSelection(settings, static_cast<PhaseSet>(set)), nullptr) << set;
     }
 }
 
