@@ -21,17 +21,12 @@ void SortDataSourceRun(DataSourceList& list, std::size_t first) {
     while (end < list.size() && !list[end].name.empty()) {
         ++end;
     }
-    for (std::size_t pos = first; pos < end; ++pos) {
-        std::size_t smallest = pos;
-        for (std::size_t i = pos + 1; i < end; ++i) {
-            if (DataSourceNameLess(list[i].name, list[smallest].name)) {
-                smallest = i;
-            }
-        }
-        if (smallest != pos) {
-            list[pos].name.swap(list[smallest].name);
-        }
-    }
+    // One run holds one kind: ordering whole entries orders the names.
+    std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first),
+                     list.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const DataSourceEntry& a, const DataSourceEntry& b) {
+                         return DataSourceNameLess(a.name, b.name);
+                     });
 }
 
 }  // namespace zaq::db

@@ -6,9 +6,7 @@
 #include "platform/ProcessInfo.h"
 
 namespace zaq {
-namespace {
 
-// Message texts use CR LF as on the original platform; a terminal wants LF.
 std::string ToTerminalLines(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -20,8 +18,6 @@ std::string ToTerminalLines(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 MessageAnswer ConsolePlatform::ShowMessage(const MessageBoxRequest& request) {
     // An error line starts with the name of the program that says it; the application title

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/OdbcDatabaseLink.h"
+#include "platform/ConsolePlatform.h"
 #include "platform/Platform.h"
 #include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
@@ -22,14 +23,7 @@ public:
         if (request.icon != zaq::MessageIcon::Information) {
             return m_previous->ShowMessage(request);
         }
-        std::string text = request.caption + "\n";
-        for (std::size_t i = 0; i < request.text.size(); ++i) {
-            if (request.text[i] == '\r' && i + 1 < request.text.size() &&
-                request.text[i + 1] == '\n') {
-                continue;
-            }
-            text.push_back(request.text[i]);
-        }
+        std::string text = request.caption + "\n" + zaq::ToTerminalLines(request.text);
         if (text.back() != '\n') {
             text.push_back('\n');
         }
