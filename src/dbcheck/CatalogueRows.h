@@ -22,9 +22,11 @@ struct IndexRow {
 
 // The columns of an SQLColumns row the check reads.
 struct ColumnRow {
-    CatalogueText table;   // 3 TABLE_NAME
-    CatalogueText column;  // 4 COLUMN_NAME
-    ReportedType type;     // 5 DATA_TYPE, 6 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS
+    CatalogueText catalog;  // 1 TABLE_CAT
+    CatalogueText schema;   // 2 TABLE_SCHEM
+    CatalogueText table;    // 3 TABLE_NAME
+    CatalogueText column;   // 4 COLUMN_NAME
+    ReportedType type;      // 5 DATA_TYPE, 6 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS
 };
 
 }  // namespace zaq::dbcheck

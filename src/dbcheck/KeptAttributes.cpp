@@ -74,7 +74,9 @@ std::string KeptAttributes(const ColumnAttributes& a, bool mariaDb, std::string_
     if (a.notNull) {
         out += " NOT NULL";
     }
-    if (a.defaultValue && !EqualsIgnoringAsciiCase(*a.defaultValue, "NULL")) {
+    // Only MariaDB spells "no default" as the word NULL; MySQL reports SQL NULL, so its text
+    // NULL is a real string default.
+    if (a.defaultValue && !(mariaDb && EqualsIgnoringAsciiCase(*a.defaultValue, "NULL"))) {
         if (mariaDb) {
             // MariaDB (10.2.7 on) reports the default as an expression, literals quoted.
             out += " DEFAULT " + *a.defaultValue;

@@ -55,6 +55,8 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
     SQLRETURN fetched = SQL_SUCCESS;
     while (db::Succeeded(fetched = SQLFetch(statement.get()))) {
         ColumnRow row;
+        row.catalog = ReadCatalogueText(statement.get(), 1, kNamePiece);
+        row.schema = ReadCatalogueText(statement.get(), 2, kNamePiece);
         row.table = ReadCatalogueText(statement.get(), 3, kNamePiece);
         row.column = ReadCatalogueText(statement.get(), 4, kNamePiece);
         row.type.dataType = NumberColumn<SQLSMALLINT>(statement.get(), 5, SQL_C_SSHORT).value_or(0);
@@ -118,11 +120,23 @@ bool TableCatalogue::ReadAllColumns(CheckRun& run) {
         return false;
     }
     m_allColumnsRead = true;
+    // Without a table name some drivers (psqlODBC) answer for every schema, not only the one
+    // the connection works in: a table of the same name elsewhere must not stand for it.
+    std::map<std::string, std::pair<std::string, std::string>> placeOf;
     for (ColumnRow& row : *rows) {
-        if (row.table.whole && !row.table.null) {
-            auto& kept = m_columns[Folded(row.table.text)];
-            kept.push_back(std::move(row));
+        if (!row.table.whole || row.table.null) {
+            continue;
         }
+        const std::string key = Folded(row.table.text);
+        const std::pair place{row.catalog.text, row.schema.text};
+        auto [seen, first] = placeOf.emplace(key, place);
+        if (!first && seen->second != place) {
+            m_elsewhereToo.insert(key);
+        }
+        m_columns[key].push_back(std::move(row));
+    }
+    for (const std::string& key : m_elsewhereToo) {
+        m_columns.erase(key);
     }
     return true;
 }
@@ -135,7 +149,7 @@ std::optional<std::vector<ColumnRow>> TableCatalogue::Columns(std::string_view t
     }
     if (!m_allColumnsTried) {
         // Nothing for the table in the answer about every table: it has no columns.
-        if (ReadAllColumns(run)) {
+        if (ReadAllColumns(run) && !m_elsewhereToo.count(key)) {
             return m_columns[key];
         }
     }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ private:
     // By table name with A to Z folded.
     std::map<std::string, std::vector<ColumnRow>> m_columns;
     std::map<std::string, std::vector<IndexRow>> m_indexes;
+    // Tables the answer about every table showed in more than one schema or catalogue: the
+    // one-table call names the one the connection works in.
+    std::set<std::string> m_elsewhereToo;
     bool m_allColumnsTried = false;
     // The one read of every column was made and answered.
     bool m_allColumnsRead = false;

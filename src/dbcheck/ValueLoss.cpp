@@ -159,6 +159,11 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
     }
     const Family family = FamilyOf(presentDataType);
     const Wanted wanted = Split(wantedType);
+    // Bytes of a binary column turn into other text on the way (PostgreSQL's \x form,
+    // MariaDB's '?' for what the character set lacks): every value counts.
+    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR") && family == Family::Other) {
+        return std::string(kEvery);
+    }
     if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR") && !wanted.length.empty()) {
         return Format(postgres ? "char_length(%s::text) > %s" : "char_length(%s) > %s",
                       {column, wanted.length});

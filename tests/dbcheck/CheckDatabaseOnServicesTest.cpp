@@ -320,6 +320,44 @@ TEST_P(CheckDatabaseOnServices, RunEndsDisconnected) {
 INSTANTIATE_TEST_SUITE_P(Services, CheckDatabaseOnServices, ::testing::ValuesIn(kBackends),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A schema that sorts before the connection's own holds a table of the same name, already in
+// the wanted form: the check must judge and change the connection's own table, not be misled.
+class OtherSchemaOnServices : public test::OnServices {
+protected:
+    void TearDown() override {
+        if (session) {
+            session->Exec("drop schema if exists aarchive cascade");
+        }
+        OnServices::TearDown();
+    }
+};
+
+TEST_P(OtherSchemaOnServices, ATableOfTheSameNameInAnotherSchemaIsLeftOutOfTheCheck) {
+    ASSERT_EQ(session->Exec("drop schema if exists aarchive cascade"), std::nullopt);
+    ASSERT_EQ(session->Exec("create schema aarchive"), std::nullopt);
+    ASSERT_EQ(session->Exec("create table aarchive.filelist (lcode varchar(8), calib float, "
+                            "calper float)"),
+              std::nullopt);
+    zaq::test::ScriptedPlatform platform;
+    EXPECT_TRUE(CheckDatabase().connected);
+    const Columns own = ColumnsOf("FILELIST");
+    EXPECT_EQ(own.count("LCODE"), 1u);
+    EXPECT_EQ(own.count("CALIB"), 1u);
+    ASSERT_EQ(own.count("CALPER"), 1u);
+    EXPECT_EQ(own.at("CALPER"), "FLOAT");
+    EXPECT_NE(platform.report.find("Column LCODE has been added to table FILELIST."),
+              std::string::npos)
+        << platform.report;
+    // The other schema's table is as it was.
+    EXPECT_EQ(Value("select count(*) from information_schema.columns where table_schema = "
+                    "'aarchive' and table_name = 'filelist'"),
+              "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, OtherSchemaOnServices,
+                         ::testing::Values(test::PostgresBackend()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // After a Test of the CSS database the process-wide connection leads there; the check must
 // still work on the ZAQ database and leave the CSS database alone.
 TEST(CheckDatabaseAfterCssTest, ChecksTheZaqDatabaseAndLeavesTheCssDatabaseAlone) {

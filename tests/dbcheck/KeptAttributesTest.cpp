@@ -18,6 +18,11 @@ TEST(KeptAttributes, ModifyRepeatsWhatTheCatalogueSaysOfTheColumn) {
     const Case cases[] = {
         {"nullable, no default", {false, "NULL", "", "", {}, {}, ""}, true, "INT", ""},
         {"no default at all", {false, std::nullopt, "", "", {}, {}, ""}, false, "INT", ""},
+        {"MySQL string default NULL",
+         {false, "NULL", "", "", {}, {}, ""},
+         false,
+         "VARCHAR(8)",
+         " DEFAULT 'NULL'"},
         {"auto increment",
          {true, std::nullopt, "auto_increment", "origin id", {}, {}, ""},
          true,

@@ -59,6 +59,23 @@ TEST_P(PostgresTypeChange, ChangeThatWouldAlterStoredValuesIsNotRunAndCountsAsFa
     EXPECT_EQ(Value("select CALPER from FILELIST"), "5");
 }
 
+TEST_P(PostgresTypeChange, BinaryColumnIsNotTurnedIntoText) {
+    ASSERT_EQ(session->Exec("alter table SITE alter STATYPE type bytea using STATYPE::bytea"),
+              std::nullopt);
+    ASSERT_EQ(session->Exec("insert into SITE (NINDEX, STA, STATYPE) values (1, 'AAA', "
+                            "'ab'::bytea)"),
+              std::nullopt);
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary run = CheckDatabase();
+    EXPECT_GE(run.refused, 1);
+    EXPECT_NE(platform.report.find("Type of column STATYPE (table SITE) hasn't been changed to "
+                                   "VARCHAR(50): 1 row holds a value that would be changed or "
+                                   "lost\r\n"),
+              std::string::npos)
+        << platform.report;
+    EXPECT_EQ(Value("select encode(STATYPE, 'hex') from SITE where NINDEX = 1"), "6162");
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, PostgresTypeChange, ::testing::Values(test::kBackends[0]),
                          [](const auto& test) { return std::string(test.param.name); });
 
