@@ -36,6 +36,8 @@ constexpr auto kSettleTimeout = 3s;
 // A writer that takes no lock may sit between truncating the file and writing it: bytes
 // count as whole only once the file has been still for this long.
 constexpr auto kQuietTime = 5ms;
+// The same before a write in place, which nothing mends afterwards.
+constexpr auto kQuietTimeInPlace = 30ms;
 // How long a save waits for a writer that still has the file it replaced open.
 constexpr auto kLateWriterWait = 1s;
 constexpr std::size_t kChunk = std::size_t{1} << 16;
@@ -140,11 +142,14 @@ std::string Resolved(const std::string& path) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
-void SyncDirectory(const std::string& directory) {
+// Makes a rename in directory durable. A directory that cannot be opened for it (no read
+// right) is left to the file system's own ordering; a failed sync is an error.
+Status SyncDirectory(const std::string& directory) {
     FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        ::fsync(fd.get());
+    if (fd.get() >= 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) {
+        return SystemFailure(directory, errno);
     }
+    return {};
 }
 
 // The file to update, opened for writing (so a file the process may not write is refused
@@ -363,17 +368,38 @@ Result<bool> StillAsRead(const LockedFile& file, const std::string& path, const 
     return now == snapshot.state;
 }
 
+// Waits, within a bound, until no other process has the file open: a writer that opened it
+// before the rename writes it, if at all, before it closes it. A write lease is granted
+// only to the one opener left. False when that cannot be told (no leases for this process
+// or file system, or the bound passed).
+bool WaitForOtherOpeners(int fd) {
+    const auto deadline = Clock::now() + kLateWriterWait;
+    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        if (errno != EAGAIN || Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
 Result<bool> Settled(const LockedFile& file, const std::string& path, const Snapshot& snapshot,
-                     std::string* keep) {
+                     std::string* keep, bool inPlace) {
+    // A peer between its truncation and its first write leaves a file that looks still. A
+    // rename is mended afterwards from the old file's late bytes; a write in place has no
+    // such second look, so it waits much longer for the file to stay still. (No lease on the
+    // live file: each open by another program would signal this process.)
+    const auto quiet = inPlace ? kQuietTimeInPlace : kQuietTime;
     Result<bool> same = StillAsRead(file, path, snapshot, keep);
     if (!same || !*same) {
         return same;
     }
     const auto since = SinceChange(snapshot.state);
-    if (since >= kQuietTime) {
+    if (since >= quiet) {
         return true;
     }
-    std::this_thread::sleep_for(since > 0ns ? kQuietTime - since : kQuietTime);
+    std::this_thread::sleep_for(since > 0ns ? quiet - since : quiet);
     return StillAsRead(file, path, snapshot, keep);
 }
 
@@ -452,10 +478,15 @@ bool CopyExtendedAttributes(int from, int to) {
             return false;
         }
     }
-    // What the new file got by itself (an ACL inherited from the directory) would change
-    // who may read it.
+    return true;
+}
+
+// What the new file got by itself (an ACL inherited from the directory) would change who may
+// read it; it goes before the mode is set, which would widen such an ACL's mask.
+bool RemoveInheritedAttributes(int from, int to) {
+    const std::optional<std::vector<std::string>> names = AttributeNames(from);
     const std::optional<std::vector<std::string>> own = AttributeNames(to);
-    if (!own) {
+    if (!names || !own) {
         return false;
     }
     for (const std::string& name : *own) {
@@ -471,7 +502,8 @@ bool CopyExtendedAttributes(int from, int to) {
 bool KeepProtections(int from, int to) {
     struct stat old {};
     struct stat made {};
-    if (::fstat(from, &old) != 0 || ::fstat(to, &made) != 0) {
+    if (::fstat(from, &old) != 0 || ::fstat(to, &made) != 0 ||
+        !RemoveInheritedAttributes(from, to)) {
         return false;
     }
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
@@ -510,12 +542,13 @@ Result<bool> WriteTemporary(const LockedFile& file, const std::string& path, std
     // save of ours reads the new file before the old one has been looked at once more.
     // Where the file system has no locks, neither happens anyway.
     (void)::flock(fd, LOCK_EX);
-    if (!WriteAllAt(fd, bytes, 0)) {
-        return SystemFailure(path, errno);
-    }
+    // Protections before the bytes: nobody may read them through what the empty file had.
     if (!KeepProtections(file.get(), fd)) {
         temp.Remove();
         return false;
+    }
+    if (!WriteAllAt(fd, bytes, 0)) {
+        return SystemFailure(path, errno);
     }
     if (::fsync(fd) != 0) {
         return SystemFailure(path, errno);
@@ -542,20 +575,6 @@ Status WriteInPlace(int fd, const std::string& path, std::string_view bytes,
     return Failure(path,
                    Reason(error) + (restored ? "; прежнее содержимое файла восстановлено"
                                              : "; прежнее содержимое файла вернуть не удалось"));
-}
-
-// Waits, within a bound, until no other process has the file open: a writer that opened it
-// before the rename writes it, if at all, before it closes it. A write lease is granted
-// only to the one opener left.
-void WaitForOtherOpeners(int fd) {
-    const auto deadline = Clock::now() + kLateWriterWait;
-    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
-        if (errno != EAGAIN || Clock::now() >= deadline) {
-            return;  // no leases here (not the owner, another file system): look at once
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
 // A writer that takes no lock may have opened the old file before the rename and written it
@@ -641,7 +660,7 @@ Result<bool> Attempt(const LockedFile& file, const std::string& path, const File
         keep = &backup;
     }
     if (snapshot) {
-        Result<bool> settled = Settled(file, path, *snapshot, keep);
+        Result<bool> settled = Settled(file, path, *snapshot, keep, !*renamed);
         if (!settled || !*settled) {
             return settled;
         }
@@ -663,7 +682,9 @@ Result<bool> Attempt(const LockedFile& file, const std::string& path, const File
             return SystemFailure(path, errno);
         }
         temp.path.clear();
-        SyncDirectory(DirectoryOf(file.target));
+        if (Status synced = SyncDirectory(DirectoryOf(file.target)); !synced) {
+            return synced.error();
+        }
         if (snapshot) {
             Status folded =
                 FoldLateChanges(file, path, *snapshot, temp.fd->get(), std::move(made), *rewrite);
@@ -732,9 +753,10 @@ Result<bool> CreateNewFile(const std::string& path, std::string_view bytes) {
     temp.path = name;
     temp.fd.emplace(fd);
     (void)::flock(fd, LOCK_EX);
-    if (!WriteAllAt(fd, bytes, 0) || ::fsync(fd) != 0 || ::close(temp.fd->release()) != 0) {
+    if (!WriteAllAt(fd, bytes, 0) || ::fsync(fd) != 0) {
         return SystemFailure(path, errno);
     }
+    // Renamed while still locked: an unlocked temporary is a stale one to a save meanwhile.
     if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) {
             return false;
@@ -745,7 +767,12 @@ Result<bool> CreateNewFile(const std::string& path, std::string_view bytes) {
         }
     }
     temp.path.clear();
-    SyncDirectory(DirectoryOf(path));
+    if (::close(temp.fd->release()) != 0) {
+        return SystemFailure(path, errno);
+    }
+    if (Status synced = SyncDirectory(DirectoryOf(path)); !synced) {
+        return synced.error();
+    }
     return true;
 }
 

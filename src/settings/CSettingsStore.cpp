@@ -164,7 +164,7 @@ bool CSettingsStore::SaveSettings(const std::string& path) {
             MergeSettingsFile(settings, loaded, profile);
             return profile.bytes();
         } catch (const std::bad_alloc&) {
-            return Error{file + ": not enough memory to rewrite the file"};
+            return Error{file + ": не хватает памяти для файла"};
         }
     });
     if (!saved) {

@@ -281,10 +281,18 @@ std::string Version(int number) {
     return text;
 }
 
-TEST(UpdateFile, APeerRewritingTheFileInPlaceIsNeverCutShort) {
-    constexpr int kVersions = 150;
+// Replaced by rename, and written in place (a second hard link rules out the rename).
+class APeerRewritingTheFileInPlace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(APeerRewritingTheFileInPlace, IsNeverCutShort) {
+    // A write in place waits longer for the file to stay still; the peer leaves it room.
+    const bool inPlace = GetParam();
+    const int kVersions = inPlace ? 60 : 150;
     TempDir dir;
     const std::string path = dir.write("zaq.ini", Version(0));
+    if (inPlace) {
+        ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    }
     const pid_t peer = Spawn([&] {
         for (int k = 1; k <= kVersions; ++k) {
             // As a profile writer does: truncate, then the whole text, here in small writes.
@@ -294,6 +302,9 @@ TEST(UpdateFile, APeerRewritingTheFileInPlaceIsNeverCutShort) {
                 (void)!write(fd, text.data() + at, std::min<std::size_t>(4096, text.size() - at));
             }
             close(fd);
+            if (inPlace) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
             PeerPause(k);
         }
         return 0;
@@ -313,8 +324,8 @@ TEST(UpdateFile, APeerRewritingTheFileInPlaceIsNeverCutShort) {
             ++failed;
             continue;
         }
-        const int number = std::atoi(used.c_str() + std::strlen("VERSION="));
-        if (!used.starts_with("VERSION=") || used != Version(number)) {
+        if (!used.starts_with("VERSION=") ||
+            used != Version(std::atoi(used.c_str() + std::strlen("VERSION=")))) {
             torn.push_back(used.substr(0, 20) + "... (" + std::to_string(used.size()) + " bytes)");
         }
     }
@@ -322,6 +333,11 @@ TEST(UpdateFile, APeerRewritingTheFileInPlaceIsNeverCutShort) {
     EXPECT_EQ(failed, 0);
     EXPECT_TRUE(torn.empty()) << torn.size() << " of " << updates << ", first: " << torn.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, APeerRewritingTheFileInPlace, ::testing::Values(false, true),
+                         [](const auto& test) {
+                             return std::string(test.param ? "InPlace" : "ByRename");
+                         });
 
 TEST(UpdateFile, AFileThatNeverStaysStillGivesAnErrorAndLosesNothing) {
     TempDir dir;
