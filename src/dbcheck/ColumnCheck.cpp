@@ -21,17 +21,6 @@
 namespace zaq::dbcheck {
 namespace {
 
-template <typename T>
-std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType) {
-    T value{};
-    SQLLEN indicator = 0;
-    if (!db::Succeeded(SQLGetData(statement, number, cType, &value, 0, &indicator)) ||
-        indicator == SQL_NULL_DATA) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 constexpr char kAddedLine[] = "Column %s has been added to table %s.\r\nType: %s";
 constexpr char kChangedLine[] = "Type of column %s (table %s) has been changed to %s";
 constexpr char kWithheldLine[] = "Type of column %s (table %s) hasn't been changed to %s: %s\r\n";

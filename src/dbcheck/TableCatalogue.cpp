@@ -20,17 +20,6 @@ std::string Folded(std::string_view name) {
     return out;
 }
 
-template <typename T>
-std::optional<T> NumberColumn(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType) {
-    T value{};
-    SQLLEN indicator = 0;
-    if (!db::Succeeded(SQLGetData(statement, number, cType, &value, 0, &indicator)) ||
-        indicator == SQL_NULL_DATA) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string ColumnsCall(std::string_view table) {
     return "SQLColumns(" + (table.empty() ? std::string("every table") : std::string(table)) + ")";
 }
