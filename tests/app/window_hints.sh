@@ -5,31 +5,7 @@
 #   window_hints.sh ZAQSETTINGS SCRIPTS_DEMO
 set -uo pipefail
 app=$1
-demo=$2
-for tool in Xvfb openbox xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "no $tool; run scripts/setup"; exit 77; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-eval "$("$demo" --setup-only "$work/demo" 2>/dev/null)" || fail "demo set-up failed"
+source "$(dirname "$0")/desktop_session.sh" "$2"
 (cd "$work" && exec "$app" >/dev/null 2>&1) &
 pids+=($!)
 
