@@ -15,6 +15,7 @@
 #include "db/ConnectionTimeouts.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
+#include "support/ChildProcess.h"
 #include "support/SilentListener.h"
 #include "support/StallingRelay.h"
 #include "support/TempDir.h"
@@ -47,23 +48,12 @@ std::string Seconds(Clock::duration d) {
 class SilentServer : public DbTest {
 protected:
     Outcome Zaqctl(std::vector<std::string> arguments) {
-        const std::string outPath = scratch.file("out");
-        const std::string errPath = scratch.file("err");
+        arguments.insert(arguments.begin(), ZAQCTL_PATH);
+        ChildOptions options;
+        options.out = scratch.file("out");
+        options.err = scratch.file("err");
         const Clock::time_point start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
-            for (std::string& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            execv(ZAQCTL_PATH, argv.data());
-            _exit(127);
-        }
+        const pid_t pid = StartChild(std::move(arguments), options);
         Outcome run;
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {

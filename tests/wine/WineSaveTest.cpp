@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QPushButton>
@@ -13,6 +11,7 @@
 #include "../pages/PageTest.h"
 #include "pages/CDirectoriesPage.h"
 #include "settings/CSettingsStore.h"
+#include "support/ChildProcess.h"
 
 namespace zaq::test {
 namespace {
@@ -28,34 +27,16 @@ struct Outcome {
 // file's, and in its own folder on drive C:, where a Linux path names nothing.
 Outcome Wine(const std::string& prefix, std::vector<std::string> arguments, TempDir& scratch,
              const std::string& directory = "/") {
-    const std::string outPath = scratch.file("wine.out");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) {
-            _exit(126);
-        }
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        setenv("LC_ALL", "ru_RU.UTF-8", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    ChildOptions options;
+    options.setEnv = {{"WINEPREFIX", prefix},
+                      {"WINEDEBUG", "-all"},
+                      {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                      {"LC_ALL", "ru_RU.UTF-8"}};
+    options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.directory = directory;
+    options.out = scratch.file("wine.out");
     Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = WaitForChild(StartChild(std::move(arguments), options));
     run.out = scratch.read("wine.out");
     return run;
 }

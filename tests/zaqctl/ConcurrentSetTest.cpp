@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -18,24 +17,11 @@ using test::TempDir;
 // Starts the built zaqctl with the Windows directory given, its output thrown away.
 pid_t StartZaqctl(const std::string& windows, const std::string& work,
                   std::vector<std::string> arguments) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("WINDIR", windows.c_str(), 1);
-        if (chdir(work.c_str()) != 0) {
-            _exit(126);
-        }
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        execv(ZAQCTL_PATH, argv.data());
-        _exit(127);
-    }
-    return pid;
+    arguments.insert(arguments.begin(), ZAQCTL_PATH);
+    test::ChildOptions options;
+    options.setEnv = {{"WINDIR", windows}};
+    options.directory = work;
+    return test::StartChild(std::move(arguments), options);
 }
 
 std::string Trimmed(std::string text) {
@@ -104,9 +90,7 @@ TEST(ConcurrentSet, ThreeHundredPairsOfSetsOnDifferentKeysLoseNoChange) {
                 {"set", std::string(keys[k].section) + "." + keys[k].key + "=" + values.back()}));
         }
         for (pid_t pid : running) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+            failed += test::WaitForChild(pid) == 0 ? 0 : 1;
         }
         const std::string file = windows.read("ZAQ.ini");
         for (std::size_t k = 0; k < keys.size(); k += 2) {

@@ -1,8 +1,5 @@
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace zaq {
 namespace {
 
+using test::ChildOptions;
+using test::StartChild;
 using test::TempDir;
+using test::WaitForChild;
 
 struct Outcome {
     int status = -1;
@@ -29,34 +30,15 @@ class ZaqctlTest : public ::testing::Test {
 protected:
     // unprivileged: as nobody when the test runs as root, so permissions count.
     Outcome Zaqctl(std::vector<std::string> arguments, bool unprivileged = false) {
-        const std::string outPath = scratch.file("out");
-        const std::string errPath = scratch.file("err");
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("WINDIR", windows.path().c_str(), 1);
-            if (chdir(work.path().c_str()) != 0) {
-                _exit(126);
-            }
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (unprivileged && geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-                _exit(125);
-            }
-            std::vector<char*> argv{const_cast<char*>(ZAQCTL_PATH)};
-            for (auto& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            execv(ZAQCTL_PATH, argv.data());
-            _exit(127);
-        }
+        arguments.insert(arguments.begin(), ZAQCTL_PATH);
+        ChildOptions options;
+        options.setEnv = {{"WINDIR", windows.path()}};
+        options.directory = work.path();
+        options.out = scratch.file("out");
+        options.err = scratch.file("err");
+        options.unprivileged = unprivileged;
         Outcome run;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.status = WaitForChild(StartChild(std::move(arguments), options));
         run.out = scratch.read("out");
         run.err = scratch.read("err");
         return run;
