@@ -8,16 +8,10 @@
 
 #include <vector>
 
+#include "support/Loopback.h"
+
 namespace zaq::test {
 namespace {
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
 
 struct Pair {
     int client = -1;
@@ -42,16 +36,12 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 
 StallingRelay::StallingRelay(int serverPort, std::string trigger)
     : m_serverPort(serverPort), m_trigger(std::move(trigger)) {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 ||
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        listen(m_listener, 16) != 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
+    int port = 0;
+    m_listener = ListenOnLoopback(16, port);
+    if (m_listener < 0 || pipe2(m_wake, O_CLOEXEC) != 0) {
         return;
     }
-    m_port = ntohs(address.sin_port);
+    m_port = port;
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -96,7 +86,7 @@ void StallingRelay::Run() {
             Pair pair;
             pair.client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             pair.server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in target = Loopback(m_serverPort);
+            sockaddr_in target = LoopbackAddress(m_serverPort);
             if (pair.client >= 0 && pair.server >= 0 &&
                 connect(pair.server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
                 pairs.push_back(std::move(pair));
