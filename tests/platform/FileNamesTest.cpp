@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/FileNames.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -80,15 +81,11 @@ TEST(FileNames, AWriteThatRunsOutOfSpaceLeavesTheOldBytes) {
     // A file-size limit makes write() fail part-way, as a full disk does, also for root.
     TempDir dir;
     std::string path = dir.write("zaq.ini", "old");
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    Status status = ReplaceFileAtomically(path, std::string(100000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    const Status status = [&] {
+        test::FileSizeLimit limit(4096);
+        EXPECT_TRUE(limit.holds());
+        return ReplaceFileAtomically(path, std::string(100000, 'x'));
+    }();
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(dir.read("zaq.ini"), "old");
     // No temporary file is left beside it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/FileUpdate.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -640,16 +641,12 @@ TEST(UpdateFile, AFailedWriteInPlaceLeavesTheOldBytes) {
     TempDir dir;
     const std::string path = dir.write("zaq.ini", "old");
     ASSERT_EQ(link(path.c_str(), dir.file("link").c_str()), 0);  // so it is written in place
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    Result<UpdateOutcome> outcome =
-        UpdateFile(path, [](std::string) { return Result<std::string>(std::string(100000, 'x')); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    const Result<UpdateOutcome> outcome = [&] {
+        test::FileSizeLimit limit(4096);
+        EXPECT_TRUE(limit.holds());
+        return UpdateFile(
+            path, [](std::string) { return Result<std::string>(std::string(100000, 'x')); });
+    }();
     ASSERT_FALSE(outcome.ok());
     EXPECT_NE(outcome.error().message.find(path), std::string::npos);
     EXPECT_EQ(dir.read("zaq.ini"), "old");

@@ -12,6 +12,7 @@
 #include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDump.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
 
@@ -112,15 +113,11 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldBytesAndTellsThePathAndReason) {
     windows.write("ZAQ.ini", old);
     GlobalSettings().zaqDirectory = std::string(200, 'z');
     // A file-size limit makes the write fail part-way, as a full disk does.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    bool ok = CSettingsStore().SaveSettings(windows.file("ZAQ.ini"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    const bool ok = [&] {
+        test::FileSizeLimit limit(100);
+        EXPECT_TRUE(limit.holds());
+        return CSettingsStore().SaveSettings(windows.file("ZAQ.ini"));
+    }();
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(windows.read("ZAQ.ini"), old);
