@@ -37,6 +37,22 @@ protected:
         page.initialise();
         page.show();
     }
+    // Fills the add dialog (or, with change, the change dialog of the selected row, whose
+    // name stays) and presses OK; true when that left the dialog open.
+    bool submit(bool change, const QString& name, const QString& local) {
+        bool stayedOpen = false;
+        DialogScript script([&](QDialog& dialog) {
+            if (!change) {
+                Child<QLineEdit>(dialog, "databaseDirectory")->setText(name);
+            }
+            Child<QLineEdit>(dialog, "localDirectory")->setText(local);
+            Click(Child<QWidget>(dialog, "ok"));
+            stayedOpen = dialog.isVisible();
+        });
+        Click(Child<QWidget>(page, change ? "change" : "add"));
+        EXPECT_TRUE(script.ran());
+        return stayedOpen;
+    }
     QTableWidget* list() { return Child<QTableWidget>(page, "mappings"); }
     // Rows as "name=dir" joined by ",".
     std::string rows() {
@@ -73,15 +89,7 @@ protected:
         platform.answers.push_back(answer);
         Click(Child<QWidget>(page, "remove"));
     }
-    void add(const QString& name, const QString& local) {
-        DialogScript script([&](QDialog& dialog) {
-            Child<QLineEdit>(dialog, "databaseDirectory")->setText(name);
-            Child<QLineEdit>(dialog, "localDirectory")->setText(local);
-            Click(Child<QWidget>(dialog, "ok"));
-        });
-        Click(Child<QWidget>(page, "add"));
-        EXPECT_TRUE(script.ran());
-    }
+    void add(const QString& name, const QString& local) { submit(false, name, local); }
     void save() { Click(Child<QWidget>(page, "save")); }
 
     CDirectoryMapPage page;
@@ -355,20 +363,10 @@ TEST_F(CDirectoryMapPageTest, OverlongFieldsAreRefusedInTheDialogSayingWhatFits)
     for (const Case& c : cases) {
         platform.boxes.clear();
         const std::uint16_t before = GlobalSettings().mappingCount;
-        bool stayedOpen = false;
         if (c.change) {
             select({0});
         }
-        DialogScript script([&](QDialog& dialog) {
-            if (!c.change) {
-                Child<QLineEdit>(dialog, "databaseDirectory")->setText(c.name);
-            }
-            Child<QLineEdit>(dialog, "localDirectory")->setText(c.local);
-            Click(Child<QWidget>(dialog, "ok"));
-            stayedOpen = dialog.isVisible();
-        });
-        Click(Child<QWidget>(page, c.change ? "change" : "add"));
-        ASSERT_TRUE(script.ran());
+        const bool stayedOpen = submit(c.change, c.name, c.local);
         EXPECT_EQ(stayedOpen, c.fits != nullptr);
         if (c.fits) {
             ASSERT_EQ(platform.boxes.size(), 1u);
@@ -403,20 +401,10 @@ TEST_F(CDirectoryMapPageTest, DeletionMarkerAndCharactersCp1251LacksAreRefusedIn
         SCOPED_TRACE(c.name.toStdString() + " | " + c.local.toStdString());
         platform.boxes.clear();
         const std::uint16_t before = GlobalSettings().mappingCount;
-        bool stayedOpen = false;
         if (c.change) {
             select({0});
         }
-        DialogScript script([&](QDialog& dialog) {
-            if (!c.change) {
-                Child<QLineEdit>(dialog, "databaseDirectory")->setText(c.name);
-            }
-            Child<QLineEdit>(dialog, "localDirectory")->setText(c.local);
-            Click(Child<QWidget>(dialog, "ok"));
-            stayedOpen = dialog.isVisible();
-        });
-        Click(Child<QWidget>(page, c.change ? "change" : "add"));
-        ASSERT_TRUE(script.ran());
+        const bool stayedOpen = submit(c.change, c.name, c.local);
         EXPECT_EQ(stayedOpen, c.refused != nullptr);
         if (c.refused) {
             ASSERT_EQ(platform.boxes.size(), 1u);

@@ -56,17 +56,20 @@ protected:
         platform.answers.push_back(answer);
         Click(Child<QWidget>(page, "remove"));
     }
-    // Adds through the dialog as the operator would.
-    void add(const QString& name, std::optional<QString> directory = std::nullopt) {
+    // Adds through the dialog as the operator would; true when OK left the dialog open.
+    bool add(const QString& name, std::optional<QString> directory = std::nullopt) {
+        bool stayedOpen = false;
         DialogScript script([&](QDialog& dialog) {
             Child<QLineEdit>(dialog, "name")->setText(name);
             if (directory) {
                 Child<QLineEdit>(dialog, "directory")->setText(*directory);
             }
             Click(Child<QWidget>(dialog, "ok"));
+            stayedOpen = dialog.isVisible();
         });
         Click(Child<QWidget>(page, "add"));
         EXPECT_TRUE(script.ran());
+        return stayedOpen;
     }
     void save() { Click(Child<QWidget>(page, "save")); }
 
@@ -315,15 +318,7 @@ TEST_F(CTravelTimeCurvesPageTest, OverlongNameOrPathIsRefusedInTheDialogSayingWh
     open();
     for (const Case& c : cases) {
         platform.boxes.clear();
-        bool stayedOpen = false;
-        DialogScript script([&](QDialog& dialog) {
-            Child<QLineEdit>(dialog, "name")->setText(c.name);
-            Child<QLineEdit>(dialog, "directory")->setText(c.directory);
-            Click(Child<QWidget>(dialog, "ok"));
-            stayedOpen = dialog.isVisible();
-        });
-        Click(Child<QWidget>(page, "add"));
-        ASSERT_TRUE(script.ran());
+        const bool stayedOpen = add(c.name, c.directory);
         EXPECT_EQ(stayedOpen, !c.accepted);
         if (c.fits) {
             ASSERT_FALSE(platform.boxes.empty());
@@ -359,15 +354,7 @@ TEST_F(CTravelTimeCurvesPageTest, TextThatReadsBackAsTheDeletionMarkerIsRefusedI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " | " + c.directory.toStdString());
         platform.boxes.clear();
-        bool stayedOpen = false;
-        DialogScript script([&](QDialog& dialog) {
-            Child<QLineEdit>(dialog, "name")->setText(c.name);
-            Child<QLineEdit>(dialog, "directory")->setText(c.directory);
-            Click(Child<QWidget>(dialog, "ok"));
-            stayedOpen = dialog.isVisible();
-        });
-        Click(Child<QWidget>(page, "add"));
-        ASSERT_TRUE(script.ran());
+        const bool stayedOpen = add(c.name, c.directory);
         EXPECT_EQ(stayedOpen, c.refused != nullptr);
         if (c.refused) {
             ASSERT_EQ(platform.boxes.size(), 1u);
