@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -36,8 +37,11 @@ constexpr auto kSettleTimeout = 3s;
 // A writer that takes no lock may sit between truncating the file and writing it: bytes
 // count as whole only once the file has been still for this long.
 constexpr auto kQuietTime = 5ms;
-// The same before a write in place, which nothing mends afterwards.
+// The same before a write in place, which nothing mends afterwards, where it cannot be
+// told whether another program has the file open for writing.
 constexpr auto kQuietTimeInPlace = 30ms;
+// A writer that keeps the file open this long without changing it is taken to be done.
+constexpr auto kIdleWriter = 1s;
 // How long a save waits for a writer that still has the file it replaced open.
 constexpr auto kLateWriterWait = 1s;
 constexpr std::size_t kChunk = std::size_t{1} << 16;
@@ -152,8 +156,9 @@ Status SyncDirectory(const std::string& directory) {
     return {};
 }
 
-// The file to update, opened for writing (so a file the process may not write is refused
-// before anything is touched) and locked.
+// The file to update, locked. Read-only: a descriptor of ours open for writing would hide
+// another program's from the lease that finds them; one for writing in place is opened just
+// before the write.
 struct LockedFile {
     std::optional<FileDescriptor> fd;
     std::string target;
@@ -185,7 +190,11 @@ Result<bool> OpenLocked(const std::string& path, LockedFile& file) {
         file.locked = false;
         file.fd.reset();
         file.target = Resolved(path);
-        file.fd.emplace(::open(file.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+        // A file the process may not write is refused before anything is touched.
+        if (::faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            return Failure(path, "файл нельзя изменить: " + Reason(errno));
+        }
+        file.fd.emplace(::open(file.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (file.get() < 0) {
             const int error = errno;
             if (error != ENOENT && error != EINTR) {
@@ -368,34 +377,78 @@ Result<bool> StillAsRead(const LockedFile& file, const std::string& path, const 
     return now == snapshot.state;
 }
 
+// Takes a lease on fd and gives it back at once; false when it was refused, with errno.
+// An open that breaks a lease signals its holder, by default with SIGIO, which ends the
+// process: the break is made to signal SIGURG, which is ignored, and no lease is taken
+// where this process handles SIGURG. Giving a lease back resets the signal, so it is set
+// each time.
+bool ProbeLease(int fd, int type) {
+    struct sigaction urgent {};
+    if (::sigaction(SIGURG, nullptr, &urgent) != 0 || (urgent.sa_flags & SA_SIGINFO) != 0 ||
+        (urgent.sa_handler != SIG_DFL && urgent.sa_handler != SIG_IGN)) {
+        errno = ENOTSUP;
+        return false;
+    }
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0 || ::fcntl(fd, F_SETLEASE, type) != 0) {
+        return false;
+    }
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
 // Waits, within a bound, until no other process has the file open: a writer that opened it
 // before the rename writes it, if at all, before it closes it. A write lease is granted
 // only to the one opener left. False when that cannot be told (no leases for this process
 // or file system, or the bound passed).
 bool WaitForOtherOpeners(int fd) {
     const auto deadline = Clock::now() + kLateWriterWait;
-    while (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    while (!ProbeLease(fd, F_WRLCK)) {
         if (errno != EAGAIN || Clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(1ms);
     }
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
     return true;
+}
+
+enum class Writers { None, Some, Unknown };
+
+// A read lease is refused while any process has the file open for writing. Unknown where
+// this process may not take leases on the file (another user's) or the file system has
+// none.
+Writers OtherWriters(int readOnlyFd) {
+    if (ProbeLease(readOnlyFd, F_RDLCK)) {
+        return Writers::None;
+    }
+    return errno == EAGAIN ? Writers::Some : Writers::Unknown;
 }
 
 Result<bool> Settled(const LockedFile& file, const std::string& path, const Snapshot& snapshot,
                      std::string* keep, bool inPlace) {
-    // A peer between its truncation and its first write leaves a file that looks still. A
-    // rename is mended afterwards from the old file's late bytes; a write in place has no
-    // such second look, so it waits much longer for the file to stay still. (No lease on the
-    // live file: each open by another program would signal this process.)
+    // A peer between its truncation and its last write leaves a file that may look still.
+    // A rename is mended afterwards from the old file's late bytes; a write in place has no
+    // such second look, so it waits until no other program has the file open for writing,
+    // and where that cannot be told, much longer for the file to stay still.
     const auto quiet = inPlace ? kQuietTimeInPlace : kQuietTime;
     Result<bool> same = StillAsRead(file, path, snapshot, keep);
     if (!same || !*same) {
         return same;
     }
     const auto since = SinceChange(snapshot.state);
+    if (inPlace) {
+        switch (OtherWriters(file.get())) {
+            case Writers::None:
+                // What was read is whole if the file still holds it now nobody writes it.
+                return StillAsRead(file, path, snapshot, keep);
+            case Writers::Some:
+                if (since < kIdleWriter) {
+                    return false;
+                }
+                break;
+            case Writers::Unknown:
+                break;
+        }
+    }
     if (since >= quiet) {
         return true;
     }
@@ -694,7 +747,18 @@ Result<bool> Attempt(const LockedFile& file, const std::string& path, const File
         }
         return true;
     }
-    Status written = WriteInPlace(file.get(), path, bytes, backup);
+    FileDescriptor writer(::open(file.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (writer.get() < 0) {
+        return Failure(path, "файл нельзя изменить: " + Reason(errno));
+    }
+    struct stat opened {};
+    if (::fstat(writer.get(), &opened) != 0) {
+        return SystemFailure(path, errno);
+    }
+    if (!SameFile(opened, file.info)) {
+        return false;  // replaced since it was locked
+    }
+    Status written = WriteInPlace(writer.get(), path, bytes, backup);
     if (!written) {
         return written.error();
     }

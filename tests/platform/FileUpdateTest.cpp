@@ -340,6 +340,34 @@ INSTANTIATE_TEST_SUITE_P(UpdateFile, APeerRewritingTheFileInPlace, ::testing::Va
                              return std::string(test.param ? "InPlace" : "ByRename");
                          });
 
+TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "OLD=1\n");
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    const std::string text = Version(1);
+    int stalled[2];
+    ASSERT_EQ(pipe(stalled), 0);
+    const pid_t peer = Spawn([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+        (void)!write(fd, text.data(), text.size() / 2);
+        (void)!write(stalled[1], "x", 1);
+        // Far longer than any save waits for a file to stay still.
+        std::this_thread::sleep_for(300ms);
+        (void)!write(fd, text.data() + text.size() / 2, text.size() - text.size() / 2);
+        close(fd);
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(stalled[0], &byte, 1), 1);
+    Result<UpdateOutcome> outcome = UpdateFile(
+        path, [](std::string current) { return Result<std::string>(current + "SAVED=1\n"); });
+    ASSERT_EQ(Wait(peer), 0);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_TRUE(dir.read("zaq.ini") == text + "SAVED=1\n");
+    close(stalled[0]);
+    close(stalled[1]);
+}
+
 TEST(UpdateFile, AFileThatNeverStaysStillGivesAnErrorAndLosesNothing) {
     TempDir dir;
     const std::string path = dir.write("zaq.ini", "COUNT=0\n");
