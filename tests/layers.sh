@@ -10,9 +10,10 @@ rank() {
     platform) echo 0 ;;
     settings) echo 1 ;;
     db) echo 2 ;;
-    dbcheck) echo 3 ;;
-    pages) echo 4 ;;
-    app | zaqctl) echo 5 ;;
+    store) echo 3 ;;
+    dbcheck) echo 4 ;;
+    pages) echo 5 ;;
+    app | zaqctl) echo 6 ;;
     *) echo -1 ;;
   esac
 }
@@ -27,7 +28,7 @@ while IFS= read -r line; do
   to=$(rank "$included")
   [[ $to -lt 0 ]] && continue
   # app and zaqctl stand side by side: neither may use the other.
-  if [[ $to -gt $from || ($to -eq $from && $to -eq 5) ]]; then
+  if [[ $to -gt $from || ($to -eq $from && $to -eq 6) ]]; then
     echo "layer: ${file#"$1"/} includes $included/, a layer above $folder/" >&2
     status=1
   fi

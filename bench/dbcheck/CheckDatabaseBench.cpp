@@ -13,13 +13,12 @@
 #include <sstream>
 #include <string>
 
-#include "db/OdbcDatabaseLink.h"
 #include "db/OdbcHandle.h"
 #include "dbcheck/CheckDatabase.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace {
 
@@ -137,7 +136,6 @@ int main(int argc, char** argv) {
     zaq::RecordCommandLine({"zaqctl", "check"});
     zaq::SetProgramName("zaqctl-bench-no-local-file");
 
-    zaq::db::InstallOdbcDatabaseLink();
     zaq::Settings& settings = zaq::GlobalSettings();
     settings.dataSource = Env("ZAQ_PG_DSN");
     settings.user = Env("ZAQ_PG_USER");

@@ -25,10 +25,10 @@
 
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
-#include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
+#include "store/CSettingsStore.h"
 
 extern char** environ;
 

@@ -3,7 +3,6 @@
 #include "app/CMainDialog.h"
 #include "app/QtPlatform.h"
 #include "app/QtTranslations.h"
-#include "db/OdbcDatabaseLink.h"
 
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
@@ -13,7 +12,6 @@ CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
 int CSettingsApp::run() {
     QtPlatform platform;
     zaq::InstallPlatform(&platform);
-    zaq::db::InstallOdbcDatabaseLink();
     {
         CMainDialog dialog;
         dialog.exec();

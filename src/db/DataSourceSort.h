@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "settings/DataSourceEntry.h"
+#include "db/DataSourceEntry.h"
 
 namespace zaq::db {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DataSourceEntry.h"
+#include "db/DataSourceEntry.h"
 
 namespace zaq::db {
 

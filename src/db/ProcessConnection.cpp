@@ -13,7 +13,6 @@
 #include "db/SilentServerWatch.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
-#include "settings/Settings.h"
 
 namespace zaq::db {
 namespace {
@@ -124,12 +123,10 @@ SQLRETURN ConnectToDataSource(SQLHDBC connection, const Result<DataSourceDefinit
 
 }  // namespace
 
-bool Connect(bool report, bool zaqDatabase) {
-    const Settings& settings = GlobalSettings();
-    std::string dataSource =
-        Cp1251ToUtf8(zaqDatabase ? settings.dataSource.view() : settings.cssDataSource.view());
-    std::string user = Cp1251ToUtf8(zaqDatabase ? settings.user.view() : settings.cssUser.view());
-    std::string passwordCp1251 = zaqDatabase ? settings.password.str() : settings.cssPassword.str();
+bool Connect(const ConnectionValues& values, bool report) {
+    std::string dataSource = Cp1251ToUtf8(values.dataSource);
+    std::string user = Cp1251ToUtf8(values.user);
+    const std::string& passwordCp1251 = values.password;
     std::string password = Cp1251ToUtf8(passwordCp1251);
 
     ProcessHandles& handles = Handles();

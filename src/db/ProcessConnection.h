@@ -2,15 +2,23 @@
 
 #include <sql.h>
 
+#include <string>
+
 namespace zaq::db {
 
-// The one connection of the process, opened from the connection settings of the ZAQ database
-// (zaqDatabase true) or of the CSS database. Releases the previous connection first. A
+// What a connection is opened with, in cp1251 as the settings hold it.
+struct ConnectionValues {
+    std::string dataSource;
+    std::string user;
+    std::string password;
+};
+
+// The one connection of the process, opened with values. Releases the previous connection first. A
 // failed attempt shows the driver's first diagnostic in an error box whatever report says; a
 // successful one with report shows the data source, the user and every table. The password
 // goes to the driver manager only (SQLConnect, or SQLDriverConnect for a data source added
 // while running). True when the connection is open.
-bool Connect(bool report, bool zaqDatabase);
+bool Connect(const ConnectionValues& values, bool report);
 
 // Disconnects the process-wide connection if one was ever allocated; keeps the handles.
 void Disconnect();

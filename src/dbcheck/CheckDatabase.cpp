@@ -10,7 +10,7 @@
 #include "dbcheck/Catalogue.h"
 #include "dbcheck/ColumnCheck.h"
 #include "dbcheck/IndexCheck.h"
-#include "settings/DatabaseLink.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::dbcheck {
 
@@ -29,7 +29,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     CheckRun run(options.dryRun);
     // Whatever the last Connect left open (nothing yet, a connection the previous run closed,
     // the CSS database after its test) is not what the check may alter.
-    run.SetConnected(CurrentDatabaseLink().Connect(false, true));
+    run.SetConnected(CSettingsStore::Connect(false, true));
 
     std::string schema;
     std::string message = "Trying to get database type...\r\nDatabase type: ";
@@ -74,7 +74,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
         AppendLog("\r\nChecking complete...");
     }();
 
-    CurrentDatabaseLink().Disconnect();
+    CSettingsStore::Disconnect();
     return run.Summary();
 }
 

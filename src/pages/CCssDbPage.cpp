@@ -1,6 +1,6 @@
 #include "pages/CCssDbPage.h"
 
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 
 CCssDbPage::CCssDbPage(QWidget* parent) : CDbPage(Database::Css, parent) {}
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "pages/ChooseFolder.h"
 #include "pages/DialogFields.h"
 #include "platform/Encoding.h"
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 
 QString FromCp1251(std::string_view cp1251) {
     return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
-#include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 
 namespace zaq {

@@ -61,6 +61,9 @@ bool IsSigned(const SettingsKey& key);
 // Writes the whole record into file, in save order, turning deletion markers into deleted
 // keys. Touches nothing the record does not cover.
 void WriteSettingsFile(const Settings& settings, ProfileFile& file);
+
+// Reads every key of a parsed settings file into settings, as ZAQ lays them out.
+void ReadSettingsFile(const ProfileFile& file, Settings& settings);
 // The same walk, but a key whose value in settings is still the one in loaded keeps the
 // file's current value where the file has that key: only the operator's changes are written.
 void MergeSettingsFile(const Settings& settings, const Settings& loaded, ProfileFile& file);

@@ -2,9 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "db/OdbcDatabaseLink.h"
 #include "dbcheck/CheckDatabase.h"
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 #include "zaqctl/DbCommands.h"
 
 // zaqctl check [--dry-run]: the settings as the GUI loads them (the connection report goes to
@@ -26,7 +25,6 @@ int RunCheckCommand(const std::vector<std::string>& args) {
         }
     }
 
-    zaq::db::InstallOdbcDatabaseLink();
     {
         zaq::CSettingsStore store;
         store.Load();

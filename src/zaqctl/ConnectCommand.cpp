@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <string>
 
-#include "db/OdbcDatabaseLink.h"
 #include "platform/ConsolePlatform.h"
 #include "platform/Platform.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 #include "zaqctl/DbCommands.h"
 
 namespace {
@@ -59,7 +58,6 @@ int RunConnectCommand(const std::vector<std::string>& args) {
     if (args.size() == 1) {
         zaqDatabase = args[0] == "zaq";
     }
-    zaq::db::InstallOdbcDatabaseLink();
     zaq::CSettingsStore store;
     // As zaqsettings starts: the connection words, else the file's connection.
     store.ReadStartSettings();

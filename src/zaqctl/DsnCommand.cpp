@@ -1,9 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "db/OdbcDatabaseLink.h"
 #include "platform/Encoding.h"
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 #include "zaqctl/DbCommands.h"
 
 int RunDsnCommand(const std::vector<std::string>& args) {
@@ -11,7 +10,6 @@ int RunDsnCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: zaqctl dsn\n");
         return 2;
     }
-    zaq::db::InstallOdbcDatabaseLink();
     zaq::CSettingsStore store;
     store.EnumerateDataSources();
     std::string text;

@@ -6,9 +6,9 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::ctl {
 namespace {

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "db/OdbcDatabaseLink.h"
 #include "platform/AsciiCase.h"
 #include "platform/ProcessInfo.h"
 #include "zaqctl/DbCommands.h"
@@ -104,7 +103,6 @@ void Usage(std::FILE* out) {
 int main(int argc, char** argv) {
     // The GUI's name, so that both programs read the same local settings file.
     zaq::SetProgramName("zaqsettings");
-    zaq::db::InstallOdbcDatabaseLink();
 
     std::vector<std::string> words(argv + 1, argv + argc);
     std::size_t first = 0;

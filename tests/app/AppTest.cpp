@@ -9,7 +9,6 @@
 #include "app/CMainDialog.h"
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
-#include "db/OdbcDatabaseLink.h"
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
 
@@ -36,7 +35,6 @@ AppTest::AppTest() : m_windir("WINDIR", windows.path().c_str()) {}
 void AppTest::SetUp() {
     UseEmptyOdbcSandbox();
     ResetGlobalSettings();
-    db::InstallOdbcDatabaseLink();
     std::ifstream in(fixture("ZAQ.ini"), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -11,7 +11,6 @@
 #include "db/DataSourceConfig.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
-#include "settings/Settings.h"
 #include "support/OdbcSystemDirectory.h"
 #include "support/ReadOnlyFile.h"
 #include "support/ScriptedPlatform.h"
@@ -258,15 +257,14 @@ TEST_F(DataSourceConfigTest, ConnectReachesASourceAddedAfterItsNameWasRefused) {
         GTEST_SKIP() << "no SQLite3 ODBC driver";
     }
     ScriptedPlatform platform;
-    ResetGlobalSettings();
-    GlobalSettings().dataSource = "Added later";
-    ASSERT_FALSE(db::Connect(false, true));
+    const db::ConnectionValues later{"Added later", "", ""};
+    ASSERT_FALSE(db::Connect(later, false));
     ASSERT_EQ(platform.boxes.size(), 1u);
 
     ASSERT_TRUE(db::WriteDataSource(
         Definition("Added later", "SQLite3", {{"Database", user.file("later.db")}}),
         DataSourceScope::User));
-    EXPECT_TRUE(db::Connect(false, true)) << platform.boxes.back().text;
+    EXPECT_TRUE(db::Connect(later, false)) << platform.boxes.back().text;
     EXPECT_EQ(platform.boxes.size(), 1u);
     db::Disconnect();
 }

@@ -8,6 +8,7 @@
 #include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::test {
 namespace {
@@ -149,7 +150,7 @@ std::string DbTest::MariadbTableName(const std::string& stem) {
 }
 
 bool DbTest::ConnectCaptured(bool report, bool zaqDatabase) {
-    return Captured([&] { return db::Connect(report, zaqDatabase); });
+    return Captured([&] { return CSettingsStore::Connect(report, zaqDatabase); });
 }
 
 void DbTest::StartCapture() {

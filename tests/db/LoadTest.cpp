@@ -5,12 +5,11 @@
 
 #include "DbTest.h"
 #include "SettingsDirectories.h"
-#include "db/OdbcDatabaseLink.h"
 #include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
 #include "platform/ProcessInfo.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::test {
 namespace {
@@ -37,7 +36,6 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        db::InstallOdbcDatabaseLink();
         dirs = std::make_unique<SettingsDirectories>();
     }
     void TearDown() override {

@@ -3,7 +3,6 @@
 #include "DbcheckTestSupport.h"
 #include "OdbcSession.h"
 #include "platform/ProcessInfo.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -22,10 +21,7 @@ protected:
         RecordCommandLine({"zaqctl"});
         ResetGlobalSettings();
     }
-    void TearDown() override {
-        InstallDatabaseLink(nullptr);
-        ResetGlobalSettings();
-    }
+    void TearDown() override { ResetGlobalSettings(); }
 
     int Run(const std::string& dsn, const std::string& user, const std::string& password,
             std::vector<std::string> args) {

@@ -10,13 +10,12 @@
 #include "DbcheckTestSupport.h"
 #include "OdbcSession.h"
 #include "ServicesBackend.h"
-#include "db/OdbcDatabaseLink.h"
 #include "db/ProcessConnection.h"
 #include "dbcheck/Catalogue.h"
 #include "dbcheck/CheckDatabase.h"
 #include "platform/ProcessInfo.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 #include "support/ScriptedPlatform.h"
 
 namespace zaq::dbcheck {
@@ -372,7 +371,6 @@ TEST(CheckDatabaseAfterCssTest, ChecksTheZaqDatabaseAndLeavesTheCssDatabaseAlone
     ASSERT_EQ(zaq.ExecScript(ReadFixture("postgres.sql")), std::nullopt);
     ASSERT_EQ(css.ExecScript(ReadFixture("sqlite.sql")), std::nullopt);
 
-    db::InstallOdbcDatabaseLink();
     ResetGlobalSettings();
     GlobalSettings().dataSource = Env("ZAQ_PG_DSN");
     GlobalSettings().user = Env("ZAQ_PG_USER");
@@ -380,7 +378,7 @@ TEST(CheckDatabaseAfterCssTest, ChecksTheZaqDatabaseAndLeavesTheCssDatabaseAlone
     GlobalSettings().cssDataSource = Env("ZAQ_SQLITE_DSN");
 
     zaq::test::ScriptedPlatform platform;
-    ASSERT_TRUE(CurrentDatabaseLink().Connect(false, false));
+    ASSERT_TRUE(CSettingsStore::Connect(false, false));
     CheckSummary summary = CheckDatabase();
     EXPECT_TRUE(summary.connected);
     EXPECT_EQ(CurrentDatabaseType(), DatabaseType::Postgres);
@@ -388,7 +386,6 @@ TEST(CheckDatabaseAfterCssTest, ChecksTheZaqDatabaseAndLeavesTheCssDatabaseAlone
     EXPECT_FALSE(SqliteColumns(css, "FILELIST").count("LCODE"));
     EXPECT_TRUE(SqliteIndexes(css, "SITE").count("IX_OLD"));
 
-    InstallDatabaseLink(nullptr);
     ResetGlobalSettings();
 }
 

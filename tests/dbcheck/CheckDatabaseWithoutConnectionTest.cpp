@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/OdbcDatabaseLink.h"
 #include "dbcheck/CheckDatabase.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -46,22 +44,6 @@ constexpr char kReportWithoutConnection[] =
     "\r\n"
     "Checking complete...";
 
-TEST(CheckDatabaseWithoutConnection, NoConnectionEverOpenedGivesTheBareReportAndNoBox) {
-    test::ScriptedPlatform platform;
-    for (bool dryRun : {false, true}) {
-        SCOPED_TRACE(dryRun ? "dry run" : "run");
-        platform.report.clear();
-        CheckSummary summary = CheckDatabase({.dryRun = dryRun});
-        EXPECT_EQ(platform.report, kReportWithoutConnection);
-        EXPECT_TRUE(platform.boxes.empty());
-        EXPECT_FALSE(summary.connected);
-        EXPECT_EQ(summary.statements, 0);
-        EXPECT_EQ(summary.refused, 0);
-        EXPECT_EQ(summary.catalogueCalls, 0);
-        EXPECT_EQ(CurrentDatabaseType(), DatabaseType::Undefined);
-    }
-}
-
 // A connection that was allocated but never opened: the run's own Connect fails with its
 // error box, and every later step finds no connection.
 TEST(CheckDatabaseWithoutConnection, FailedConnectShowsItsErrorOnceAndTheRunGoesOn) {
@@ -70,26 +52,27 @@ TEST(CheckDatabaseWithoutConnection, FailedConnectShowsItsErrorOnceAndTheRunGoes
     dir.write("odbc.ini", "");
     test::ScopedEnv sys("ODBCSYSINI", dir.path().c_str());
     test::ScopedEnv user("ODBCINI", dir.file("odbc.ini").c_str());
-    db::InstallOdbcDatabaseLink();
     ResetGlobalSettings();
     GlobalSettings().dataSource = "ZAQ_NO_SUCH_SOURCE";
     GlobalSettings().user = "ZAQ";
     GlobalSettings().password = "SECRET_WORD";
 
     test::ScriptedPlatform platform;
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
+    for (bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
         platform.report.clear();
         platform.boxes.clear();
-        CheckSummary summary = CheckDatabase();
+        CheckSummary summary = CheckDatabase({.dryRun = dryRun});
         EXPECT_EQ(platform.report, kReportWithoutConnection);
         ASSERT_EQ(platform.boxes.size(), 1u);
         EXPECT_EQ(platform.boxes[0].caption, "Ошибка при подключении к базе данных");
         EXPECT_EQ(platform.boxes[0].text.find("SECRET_WORD"), std::string::npos);
         EXPECT_FALSE(summary.connected);
         EXPECT_EQ(summary.statements, 0);
+        EXPECT_EQ(summary.refused, 0);
+        EXPECT_EQ(summary.catalogueCalls, 0);
+        EXPECT_EQ(CurrentDatabaseType(), DatabaseType::Undefined);
     }
-    InstallDatabaseLink(nullptr);
     ResetGlobalSettings();
 }
 

@@ -1,8 +1,6 @@
 #include "ServicesBackend.h"
 
 #include "DbcheckTestSupport.h"
-#include "db/OdbcDatabaseLink.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 
 namespace zaq::dbcheck::test {
@@ -161,7 +159,6 @@ void OnServices::SetUp() {
     ASSERT_EQ(session->error(), "");
     ASSERT_EQ(session->ExecScript(ReadFixture(b.fixture)), std::nullopt);
 
-    db::InstallOdbcDatabaseLink();
     ResetGlobalSettings();
     GlobalSettings().dataSource = Env(b.dsnVariable);
     GlobalSettings().user = Env(b.userVariable);
@@ -169,7 +166,6 @@ void OnServices::SetUp() {
 }
 
 void OnServices::TearDown() {
-    InstallDatabaseLink(nullptr);
     ResetGlobalSettings();
 }
 

@@ -4,9 +4,7 @@
 
 #include "DbcheckTestSupport.h"
 #include "ServicesBackend.h"
-#include "db/OdbcDatabaseLink.h"
 #include "dbcheck/CheckDatabase.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -109,16 +107,12 @@ protected:
         ASSERT_EQ(session->ExecScript(ReadFixture("mariadb.sql")), std::nullopt);
         ASSERT_EQ(session->ExecScript(ReadFixture("mariadb-values.sql")), std::nullopt);
 
-        db::InstallOdbcDatabaseLink();
         ResetGlobalSettings();
         GlobalSettings().dataSource = dsn;
         GlobalSettings().user = Env("ZAQ_MARIADB_USER");
         GlobalSettings().password = Env("ZAQ_MARIADB_PASSWORD");
     }
-    void TearDown() override {
-        InstallDatabaseLink(nullptr);
-        ResetGlobalSettings();
-    }
+    void TearDown() override { ResetGlobalSettings(); }
     std::string Value(const std::string& sql) {
         auto rows = session->Query(sql);
         return rows.empty() || rows[0].empty() ? "" : rows[0][0];

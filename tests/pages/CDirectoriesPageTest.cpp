@@ -10,8 +10,8 @@
 #include "pages/CDirectoriesPage.h"
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::test {
 namespace {

@@ -8,10 +8,8 @@
 #include <climits>
 
 #include "OdbcSandbox.h"
-#include "db/OdbcDatabaseLink.h"
 #include "platform/Encoding.h"
 #include "platform/ProcessInfo.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 
 namespace zaq::test {
@@ -28,11 +26,9 @@ void PageTest::SetUp() {
         m_oldWorkingDirectory = buffer;
     }
     ASSERT_EQ(chdir(work.path().c_str()), 0);
-    db::InstallOdbcDatabaseLink();
 }
 
 void PageTest::TearDown() {
-    InstallDatabaseLink(nullptr);
     if (!m_oldWorkingDirectory.empty()) {
         (void)chdir(m_oldWorkingDirectory.c_str());
     }

@@ -9,8 +9,8 @@
 #include "PageTest.h"
 #include "pages/CDirectoriesPage.h"
 #include "platform/Encoding.h"
-#include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
+#include "store/CSettingsStore.h"
 
 namespace zaq::test {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/FileNames.h"
-#include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDump.h"

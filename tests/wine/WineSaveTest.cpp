@@ -10,7 +10,7 @@
 
 #include "../pages/PageTest.h"
 #include "pages/CDirectoriesPage.h"
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 #include "support/ChildProcess.h"
 
 namespace zaq::test {

@@ -1,14 +1,15 @@
-#include "settings/CSettingsStore.h"
+#include "store/CSettingsStore.h"
 
 #include <algorithm>
 #include <new>
 
+#include "db/DataSources.h"
+#include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
-#include "settings/DatabaseLink.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -183,19 +184,25 @@ bool CSettingsStore::SaveSettings(const std::string& path) {
 }
 
 void CSettingsStore::EnumerateDataSources() {
-    CurrentDatabaseLink().EnumerateDataSources(m_dataSources);
+    db::EnumerateDataSources(m_dataSources);
 }
 
 bool CSettingsStore::OpenOdbcAdministrator() {
-    return CurrentDatabaseLink().OpenOdbcAdministrator();
+    return db::OpenOdbcAdministrator();
 }
 
 bool CSettingsStore::Connect(bool report, bool zaqDatabase) {
-    return CurrentDatabaseLink().Connect(report, zaqDatabase);
+    const Settings& settings = GlobalSettings();
+    return db::Connect(
+        zaqDatabase ? db::ConnectionValues{settings.dataSource.str(), settings.user.str(),
+                                           settings.password.str()}
+                    : db::ConnectionValues{settings.cssDataSource.str(), settings.cssUser.str(),
+                                           settings.cssPassword.str()},
+        report);
 }
 
 void CSettingsStore::Disconnect() {
-    CurrentDatabaseLink().Disconnect();
+    db::Disconnect();
 }
 
 }  // namespace zaq

@@ -3,13 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "db/DataSourceEntry.h"
 #include "platform/Result.h"
-#include "settings/DataSourceEntry.h"
 
 namespace zaq {
-
-class ProfileFile;
-struct Settings;
 
 // Made by a handler when it needs one and dropped before it returns: it knows where the
 // settings files are and holds the data-source list, never a setting or a connection.
@@ -49,11 +46,13 @@ public:
     // the file is missing or could not be written.
     bool SaveSettings(const std::string& path);
 
-    // Forwarded to the installed database layer.
+    // The data sources the driver manager knows, into DataSources().
     void EnumerateDataSources();
     bool OpenOdbcAdministrator();
-    bool Connect(bool report, bool zaqDatabase);
-    void Disconnect();
+    // The process connection, opened with the ZAQ database's connection settings
+    // (zaqDatabase true) or the CSS database's, as the global Settings hold them now.
+    static bool Connect(bool report, bool zaqDatabase);
+    static void Disconnect();
 
     const DataSourceList& DataSources() const { return m_dataSources; }
 
@@ -73,8 +72,5 @@ extern const char* const kFactoryPassword;
 // The factory data source and user of the ZAQ connection.
 extern const char* const kFactoryDataSource;
 extern const char* const kFactoryUser;
-
-// Reads every key of a parsed settings file into settings, as ZAQ lays them out.
-void ReadSettingsFile(const ProfileFile& file, Settings& settings);
 
 }  // namespace zaq

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "platform/ProcessInfo.h"
-#include "settings/CSettingsStore.h"
-#include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDump.h"
+#include "store/CSettingsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -149,80 +148,34 @@ TEST_F(StoreTest, ReadFromFilesPrefersTheLocalFileThenTheWindowsFileThenTheDefau
     EXPECT_EQ(GlobalSettings().zaqDirectory, "/local");
 }
 
-// Records what Load asks of the database layer and what the record held at that moment.
-class RecordingLink : public DatabaseLink {
-public:
-    RecordingLink() { InstallDatabaseLink(this); }
-    ~RecordingLink() override { InstallDatabaseLink(nullptr); }
+// The connection Load goes on to open: the record's three values after the start settings.
+std::string Connection() {
+    const Settings& s = GlobalSettings();
+    return s.dataSource.str() + "/" + s.user.str() + "/" + s.password.str();
+}
 
-    bool Connect(bool report, bool zaqDatabase) override {
-        const Settings& s = GlobalSettings();
-        calls.push_back("Connect(" + std::to_string(report) + "," + std::to_string(zaqDatabase) +
-                        ") " + s.dataSource.str() + "/" + s.user.str() + "/" + s.password.str());
-        return succeed;
-    }
-    void Disconnect() override { calls.push_back("Disconnect"); }
-    void EnumerateDataSources(DataSourceList& list) override { list[0] = {"dsn", 1}; }
-    bool OpenOdbcAdministrator() override { return true; }
-
-    bool succeed = false;
-    std::vector<std::string> calls;
-};
-
-TEST_F(StoreTest, LoadTakesOneSourceAndEndsWithOneConnectionAttempt) {
+TEST_F(StoreTest, StartSettingsTakeOneSourceAndTheConnectionLoadOpens) {
     struct Case {
         const char* name;
         std::vector<std::string> commandLine;
-        bool local, windowsFile, succeed;
-        std::vector<std::string> calls;
+        bool local, windowsFile;
+        std::string connection;
         std::string zaqDirectory;
     };
     const Case cases[] = {
-        {"defaults", {}, false, false, false, {"Connect(1,1) ZAQ/ZAQ/DFY", "Disconnect"}, ""},
-        {"defaults connected", {}, false, false, true, {"Connect(1,1) ZAQ/ZAQ/DFY"}, ""},
-        {"windows file", {}, false, true, true, {"Connect(1,1) win/wu/wp"}, "/win"},
-        {"local file only, also when it fails",
-         {},
-         true,
-         true,
-         false,
-         {"Connect(1,1) loc//", "Disconnect"},
-         "/loc"},
+        {"defaults", {}, false, false, "ZAQ/ZAQ/DFY", ""},
+        {"windows file", {}, false, true, "win/wu/wp", "/win"},
+        {"local file only", {}, true, true, "loc//", "/loc"},
         {"command line names the connection, the file the rest",
          {"odbc=dsn", "user=me", "password=pw", "chkdb"},
          true,
          true,
-         true,
-         {"Connect(1,1) DSN/ME/PW"},
+         "DSN/ME/PW",
          "/loc"},
-        {"command line failure still has the file's settings",
-         {"ODBC=dsn"},
-         false,
-         true,
-         false,
-         {"Connect(1,1) DSN//", "Disconnect"},
-         "/win"},
-        {"USER before ODBC is not seen",
-         {"USER=u", "ODBC=d"},
-         false,
-         false,
-         true,
-         {"Connect(1,1) D//"},
-         ""},
-        {"PASSWORD without USER is not seen",
-         {"ODBC=d", "PASSWORD=p"},
-         false,
-         false,
-         true,
-         {"Connect(1,1) D//"},
-         ""},
-        {"Cyrillic stays as it is",
-         {"odbc=база"},
-         false,
-         false,
-         true,
-         {"Connect(1,1) \xE1\xE0\xE7\xE0//"},
-         ""},
+        {"command line with the file's settings", {"ODBC=dsn"}, false, true, "DSN//", "/win"},
+        {"USER before ODBC is not seen", {"USER=u", "ODBC=d"}, false, false, "D//", ""},
+        {"PASSWORD without USER is not seen", {"ODBC=d", "PASSWORD=p"}, false, false, "D//", ""},
+        {"Cyrillic stays as it is", {"odbc=база"}, false, false, "\xE1\xE0\xE7\xE0//", ""},
     };
     for (const auto& c : cases) {
         ResetGlobalSettings();
@@ -239,43 +192,28 @@ TEST_F(StoreTest, LoadTakesOneSourceAndEndsWithOneConnectionAttempt) {
         std::vector<std::string> arguments{"zaqsettings"};
         arguments.insert(arguments.end(), c.commandLine.begin(), c.commandLine.end());
         RecordCommandLine(arguments);
-        RecordingLink link;
-        link.succeed = c.succeed;
-        EXPECT_EQ(CSettingsStore().Load(), c.succeed) << c.name;
-        EXPECT_EQ(link.calls, c.calls) << c.name;
+        CSettingsStore().ReadStartSettings();
+        EXPECT_EQ(Connection(), c.connection) << c.name;
         EXPECT_EQ(GlobalSettings().zaqDirectory, c.zaqDirectory) << c.name;
         EXPECT_EQ(GlobalSettings().lastIdSource, 1) << c.name;
     }
 }
 
-TEST_F(StoreTest, LoadTakesAValueUpToTheBlankAndCutsLongOnes) {
-    RecordingLink link;
+TEST_F(StoreTest, StartSettingsTakeAValueUpToTheBlankAndCutLongOnes) {
     RecordCommandLine({"zaqsettings", "ODBC=d", "USER=u", "PASSWORD=secret", "more", "words"});
-    CSettingsStore().Load();
+    CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().password, "SECRET");
 
     ResetGlobalSettings();
     RecordCommandLine({"zaqsettings", "ODBC=" + std::string(100, 'd')});
-    CSettingsStore().Load();
+    CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().dataSource, std::string(63, 'D'));
 
     // The command line is looked at in 255 characters only.
     ResetGlobalSettings();
     RecordCommandLine({"zaqsettings", std::string(240, 'x'), "ODBC=abcdefghijkl"});
-    CSettingsStore().Load();
+    CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().dataSource, "ABCDEFGHI");
-}
-
-TEST_F(StoreTest, DataSourcesAndAdministratorGoThroughTheDatabaseLayer) {
-    RecordingLink link;
-    CSettingsStore store;
-    store.EnumerateDataSources();
-    EXPECT_EQ(store.DataSources()[0].name, "dsn");
-    EXPECT_TRUE(store.OpenOdbcAdministrator());
-    link.succeed = true;
-    EXPECT_TRUE(store.Connect(false, false));
-    store.Disconnect();
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"Connect(0,0) //", "Disconnect"}));
 }
 
 constexpr const char* kStationFile =
@@ -292,10 +230,8 @@ constexpr const char* kStationFile =
 TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperatorChanged) {
     windows.write("ZAQ.ini", kStationFile);
     RecordCommandLine({"zaqsettings", "zaq", "ODBC=zaq_pg", "USER=Operator", "PASSWORD=Secret"});
-    RecordingLink link;
-    link.succeed = true;
-    ASSERT_TRUE(CSettingsStore().Load());
-    EXPECT_EQ(link.calls, std::vector<std::string>{"Connect(1,1) ZAQ_PG/OPERATOR/SECRET"});
+    CSettingsStore().ReadStartSettings();
+    EXPECT_EQ(Connection(), "ZAQ_PG/OPERATOR/SECRET");
     // The pages show the file's settings, not defaults.
     EXPECT_EQ(GlobalSettings().cssDataSource, "css");
     EXPECT_EQ(GlobalSettings().curveCount, 2);
@@ -316,8 +252,7 @@ TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperator
 TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
     windows.write("ZAQ.ini", kStationFile);
     work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=test_db\r\n[OUT]\r\nDIR=/tmp/out\r\n");
-    RecordingLink link;
-    CSettingsStore().Load();
+    CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().resultsDirectory, "/tmp/out");
     GlobalSettings().tebDirectory = "/teb2";
     ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
@@ -327,8 +262,7 @@ TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
 
 TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
     windows.write("ZAQ.ini", kStationFile);
-    RecordingLink link;
-    CSettingsStore().Load();
+    CSettingsStore().ReadStartSettings();
     GlobalSettings().outputFormat = 0;
     ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
     const std::string first = test::ReplaceOnce(kStationFile, "FORMAT=2\r\n", "FORMAT=0\r\n");
