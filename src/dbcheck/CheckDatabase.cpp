@@ -33,8 +33,8 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
 
     std::string schema;
     std::string message = "Trying to get database type...\r\nDatabase type: ";
-    DatabaseType type = GetDatabaseType();
-    SetCurrentDatabaseType(type);
+    const DatabaseType type = GetDatabaseType();
+    run.SetType(type);
     TypeWords words = TypeWordsFor(type);
     message += LogWord(type);
     message += "\r\n";
@@ -75,6 +75,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     }();
 
     CSettingsStore::Disconnect();
+    SetCurrentDatabaseType(type);
     return run.Summary();
 }
 

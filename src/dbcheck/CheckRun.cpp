@@ -95,9 +95,14 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
     return Outcome::Refused;
 }
 
-void CheckRun::ListWithheld(std::string_view reason, const std::string& sql) {
-    AppendLog("-- not run (" + std::string(reason) +
-              "): " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
+void CheckRun::Withhold(std::string_view reason, const std::string& sql, const std::string& line) {
+    if (m_dryRun) {
+        AppendLog("-- not run (" + std::string(reason) +
+                  "): " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
+    } else {
+        AppendLog(line);
+    }
+    CountRefusal();
 }
 
 void CheckRun::Refused(SQLHSTMT statement, std::string_view what) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "db/OdbcHandle.h"
+#include "dbcheck/DatabaseType.h"
 #include "dbcheck/TableCatalogue.h"
 
 namespace zaq::dbcheck {
@@ -30,7 +31,9 @@ public:
     // of its own after "-- ", instead of executing them.
     explicit CheckRun(bool dryRun = false) : m_dryRun(dryRun) {}
 
-    bool DryRun() const { return m_dryRun; }
+    // The server's type, as the run found it at its start; the statement forms follow it.
+    DatabaseType Type() const { return m_type; }
+    void SetType(DatabaseType type) { m_type = type; }
 
     // The process-wide connection; SQL_NULL_HANDLE before the first connect.
     SQLHDBC Connection() const;
@@ -54,8 +57,9 @@ public:
     // statement error box. In a dry run the statement goes to the report instead.
     Outcome Execute(SQLHSTMT statement, const std::string& sql, std::string_view table);
 
-    // In a dry run, a statement that a real run would not execute, listed with the reason.
-    void ListWithheld(std::string_view reason, const std::string& sql);
+    // A statement the check withholds itself: in a dry run listed with the reason, in a real
+    // run line goes to the report instead. Counts as a refusal.
+    void Withhold(std::string_view reason, const std::string& sql, const std::string& line);
 
     // Shows the driver's first diagnostic of the handle and counts the refusal. what names
     // the statement or catalogue call for a console.
@@ -77,6 +81,7 @@ public:
 
 private:
     bool m_dryRun;
+    DatabaseType m_type = DatabaseType::Undefined;
     std::string m_quote = "\"";
     TableCatalogue m_tables;
     bool m_mariaDb = false;

@@ -52,7 +52,7 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
         if (row.table.whole && row.column.whole && EqualsIgnoringAsciiCase(row.table.text, table) &&
             EqualsIgnoringAsciiCase(row.column.text, column)) {
             present.type = row.type;
-            present.state = SameColumnType(CurrentDatabaseType(), row.type, wantedType) ? 1 : 0;
+            present.state = SameColumnType(run.Type(), row.type, wantedType) ? 1 : 0;
             break;
         }
     }
@@ -100,7 +100,7 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     if (present.state == 1 || !present.handle) {
         return;
     }
-    const DatabaseType type = CurrentDatabaseType();
+    const DatabaseType type = run.Type();
     const bool missing = present.state == -1;
     std::string line = missing ? Format(kAddedLine, {column, table, wantedType})
                                : Format(kChangedLine, {column, table, wantedType});
@@ -109,12 +109,7 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
 
     // A type change is run only when every stored value survives it as it is.
     auto withhold = [&](const std::string& reason) {
-        if (run.DryRun()) {
-            run.ListWithheld(reason, sql);
-        } else {
-            AppendLog(Format(kWithheldLine, {column, table, wantedType, reason}));
-        }
-        run.CountRefusal();
+        run.Withhold(reason, sql, Format(kWithheldLine, {column, table, wantedType, reason}));
     };
     if (!missing && type == DatabaseType::MySql) {
         auto kept = ReadKeptAttributes(table, column, wantedType, run);

@@ -32,7 +32,7 @@ struct TypeWords {
 };
 TypeWords TypeWordsFor(DatabaseType type);
 
-// Set by each check run; the statement forms of the run follow it.
+// The type the last check run found, set as the run ends.
 DatabaseType CurrentDatabaseType();
 void SetCurrentDatabaseType(DatabaseType type);
 

@@ -212,9 +212,8 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
                CheckRun& run) {
     const std::string shown = ForReport(index);
     AppendLog(Format(kDropping, {shown, table}));
-    ExecuteReported(
-        DropIndexStatement(CurrentDatabaseType(), table, run.Quote(index), run.Quote(schema)),
-        kDropped, kNotDropped, shown, table, run);
+    ExecuteReported(DropIndexStatement(run.Type(), table, run.Quote(index), run.Quote(schema)),
+                    kDropped, kNotDropped, shown, table, run);
 }
 
 void CreateIndex(std::string_view table, std::string_view index, std::string_view schema,
@@ -222,9 +221,8 @@ void CreateIndex(std::string_view table, std::string_view index, std::string_vie
     AppendLog(Format(kCreating, {index, table}));
     // The catalogue's own name goes as the catalogue writes it; only the schema came from
     // the database.
-    ExecuteReported(
-        CreateIndexStatement(CurrentDatabaseType(), table, index, run.Quote(schema), columns),
-        kCreated, kNotCreated, index, table, run);
+    ExecuteReported(CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
+                    kCreated, kNotCreated, index, table, run);
 }
 
 }  // namespace zaq::dbcheck
