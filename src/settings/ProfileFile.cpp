@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/Decimal.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
@@ -1029,20 +1030,7 @@ std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_vie
     }
     std::string_view name, value;
     ParseKey(LineOf(found), &name, &value);
-    value = Unquote(value);
-    bool negative = false;
-    if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
-        negative = value.front() == '-';
-        value.remove_prefix(1);
-    }
-    std::uint32_t number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        number = number * 10u + static_cast<std::uint32_t>(c - '0');
-    }
-    return negative ? 0u - number : number;
+    return LeadingDecimalValue(Unquote(value));
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
