@@ -279,8 +279,7 @@ bool SystemDataSourcesWritable() {
     if (FileExists(path)) {
         return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = DirectoryPart(path, ".");
     return faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
 }
 

@@ -62,6 +62,19 @@ std::string ResolveFileName(const std::string& directory, std::string_view name)
     return Join(directory, matches.front());
 }
 
+std::string DirectoryPart(std::string_view path, std::string_view noDirectory) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return std::string(noDirectory);
+    }
+    return std::string(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+}
+
+std::string_view NamePart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileNames.h"
 
 namespace zaq {
 namespace {
@@ -122,21 +123,13 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// A bare name is in the working directory.
 std::string DirectoryOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : target.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    return slash == std::string::npos ? target : target.substr(slash + 1);
+    return DirectoryPart(target, ".");
 }
 
 std::string TemporaryPrefix(const std::string& target) {
-    return "." + BaseOf(target) + std::string(kTemporaryInfix);
+    return "." + std::string(NamePart(target)) + std::string(kTemporaryInfix);
 }
 
 // A symlink is written through to the file it names, so the link stays a link.

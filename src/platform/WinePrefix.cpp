@@ -27,14 +27,6 @@ std::optional<std::string> Canonical(const std::string& path) {
     return std::string(resolved.get());
 }
 
-std::string Parent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -99,7 +91,7 @@ std::optional<WinePrefix> WinePrefix::Containing(const std::string& directory) {
         if (*path == "/") {
             break;
         }
-        path = Parent(*path);
+        path = DirectoryPart(*path, "/");
     }
     return std::nullopt;
 }
@@ -182,7 +174,7 @@ std::optional<std::string> WinePrefix::ToLinux(std::string_view windowsPath) con
         }
         if (part == "..") {
             if (path != drive->target) {
-                path = Parent(path);
+                path = DirectoryPart(path, "/");
             }
             continue;
         }
