@@ -15,6 +15,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileUpdate.h"
+#include "platform/ReadFully.h"
 
 namespace zaq {
 namespace {
@@ -97,11 +98,8 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         for (;;) {
-            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            const ssize_t n = ReadFully(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
                 return Error{path + ": " + Reason(errno)};
             }
             if (n == 0) {

@@ -15,6 +15,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
+#include "platform/ReadFully.h"
 
 namespace zaq {
 namespace {
@@ -410,25 +411,6 @@ struct ProfileFile::NameTable {
 };
 
 namespace {
-
-// Reads up to size bytes; fewer only at the end of the file.
-ssize_t ReadFully(int fd, char* out, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        ssize_t n = ::read(fd, out + filled, size - filled);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(filled);
-}
 
 // A buffer of size bytes. A large one comes from the kernel with all its pages at once:
 // touching them one by one costs more than reading the file into them.
