@@ -16,6 +16,7 @@
 #include "db/OdbcHandle.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
+#include "platform/Quoted.h"
 
 // Exported by libodbcinst but declared only in its private header: the directory of the
 // system files, as the driver manager fixed it for this process.
@@ -106,10 +107,6 @@ Error InstallerError(std::string what) {
 
 std::string FileOf(DataSourceScope scope) {
     return scope == DataSourceScope::User ? UserDataSourceFile() : SystemDataSourceFile();
-}
-
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
 }
 
 // NUL-separated names as the installer lists sections or the keys of one.

@@ -7,6 +7,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Decimal.h"
 #include "platform/Encoding.h"
+#include "platform/Quoted.h"
 #include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -169,8 +170,8 @@ std::string TextProblem(std::string_view value, std::size_t capacity, bool secre
     if (!converted) {
         return secret ? "the value holds a character that the settings file's code page "
                         "(cp1251) cannot hold"
-                      : "\"" + std::string(value) +
-                            "\" holds a character that the settings file's code page "
+                      : Quoted(value) +
+                            " holds a character that the settings file's code page "
                             "(cp1251) cannot hold";
     }
     if (converted->size() > capacity) {
@@ -201,7 +202,7 @@ std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
         }
         // The marker would delete the entry's keys on the next save.
         if (value == kDeletionMarker) {
-            problem = "\"" + std::string(kDeletionMarker) + "\" marks deleted entries";
+            problem = Quoted(kDeletionMarker) + " marks deleted entries";
             return std::nullopt;
         }
         problem = TextProblem(value, ListFieldCapacity(change), false, change.text);
