@@ -336,6 +336,10 @@ Error OutOfMemory(const std::string& path) {
 
 }  // namespace
 
+std::string_view ProfileValue(std::string_view raw) {
+    return Unquote(Trim(raw));
+}
+
 // Open addressing over the first line of each name: a slot holds the name's hash and where
 // its line starts. No name is kept: it is compared in the loaded bytes.
 struct ProfileFile::NameTable {
