@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,10 +58,8 @@ private:
 class ReadTarget {
 public:
     ReadTarget(DataSourceScope scope, const std::string& path) : m_path(path) {
-        std::string lower = path;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.find("odbcinst") != std::string::npos || path.empty() || path[0] != '/') {
+        if (FoldedAscii(path).find("odbcinst") != std::string::npos || path.empty() ||
+            path[0] != '/') {
             m_mode.emplace(scope);
             m_path = "odbc.ini";
         }
