@@ -156,8 +156,7 @@ std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
 }  // namespace
 
 zaq::MessageAnswer QtPlatform::ShowMessage(const zaq::MessageBoxRequest& request) {
-    QString text = FromUtf8(request.text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString text = FromUtf8(zaq::WithLfLineBreaks(request.text));
     QMessageBox box(BoxIcon(request.icon), FromUtf8(request.caption), text,
                     BoxButtons(request.buttons), Owner(request.owner));
     box.setTextFormat(Qt::PlainText);

@@ -4,20 +4,14 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace zaq::db {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // The driver's library as odbcinst.ini names it, or the Driver entry itself when that is a
 // path already.
@@ -35,14 +29,14 @@ std::string DriverLibrary(const std::string& driver) {
 
 bool IsMariadbDriver(const DataSourceDefinition& definition) {
     const std::string names =
-        Lower(definition.driver) + "\n" + Lower(DriverLibrary(definition.driver));
+        FoldedAscii(definition.driver) + "\n" + FoldedAscii(DriverLibrary(definition.driver));
     return names.find("maodbc") != std::string::npos || names.find("mariadb") != std::string::npos;
 }
 
 bool Defines(const DataSourceDefinition& definition, std::string_view key) {
-    const std::string wanted = Lower(key);
-    return std::any_of(definition.attributes.begin(), definition.attributes.end(),
-                       [&](const DataSourceAttribute& a) { return Lower(a.key) == wanted; });
+    return std::any_of(
+        definition.attributes.begin(), definition.attributes.end(),
+        [&](const DataSourceAttribute& a) { return EqualsIgnoringAsciiCase(a.key, key); });
 }
 
 }  // namespace

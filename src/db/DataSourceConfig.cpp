@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "db/OdbcHandle.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
+#include "platform/Quoted.h"
 
 // Exported by libodbcinst but declared only in its private header: the directory of the
 // system files, as the driver manager fixed it for this process.
@@ -58,10 +58,8 @@ private:
 class ReadTarget {
 public:
     ReadTarget(DataSourceScope scope, const std::string& path) : m_path(path) {
-        std::string lower = path;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.find("odbcinst") != std::string::npos || path.empty() || path[0] != '/') {
+        if (FoldedAscii(path).find("odbcinst") != std::string::npos || path.empty() ||
+            path[0] != '/') {
             m_mode.emplace(scope);
             m_path = "odbc.ini";
         }
@@ -106,10 +104,6 @@ Error InstallerError(std::string what) {
 
 std::string FileOf(DataSourceScope scope) {
     return scope == DataSourceScope::User ? UserDataSourceFile() : SystemDataSourceFile();
-}
-
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
 }
 
 // NUL-separated names as the installer lists sections or the keys of one.
@@ -279,8 +273,7 @@ bool SystemDataSourcesWritable() {
     if (FileExists(path)) {
         return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = DirectoryPart(path, ".");
     return faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
 }
 

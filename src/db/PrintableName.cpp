@@ -3,35 +3,51 @@
 #include <cstdio>
 
 namespace zaq::db {
+namespace {
 
-std::string PrintableName(std::string_view utf8) {
-    std::string printed;
-    printed.reserve(utf8.size());
+void AppendHex(std::string& out, const char* form, unsigned value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, form, value);
+    out += buffer;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view utf8, EscapeStyle style) {
+    const bool report = style == EscapeStyle::ReportLine;
+    std::string out;
+    out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        char escape[8] = {};
-        if (c == '\n') {
-            printed += "\\n";
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        const auto third = i + 2 < utf8.size() ? static_cast<unsigned char>(utf8[i + 2]) : 0u;
+        if (c == '\\' && report) {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
         } else if (c == '\r') {
-            printed += "\\r";
+            out += "\\r";
         } else if (c == '\t') {
-            printed += "\\t";
+            out += "\\t";
         } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            printed += escape;
-        } else if (c == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            AppendHex(out, report ? "\\x%02X" : "\\x%02x", c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
             // U+0080..U+009F, the C1 controls (NEL among them).
-            std::snprintf(escape, sizeof escape, "\\u%04x",
-                          static_cast<unsigned char>(utf8[i + 1]));
-            printed += escape;
+            AppendHex(out, report ? "\\u%04X" : "\\u%04x", next);
             ++i;
+        } else if (report && c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+            // U+2028 and U+2029.
+            AppendHex(out, "\\u%04X", 0x2000u + (third - 0x80u));
+            i += 2;
         } else {
-            printed += static_cast<char>(c);
+            out += static_cast<char>(c);
         }
     }
-    return printed;
+    return out;
+}
+
+std::string PrintableName(std::string_view utf8) {
+    return EscapeControls(utf8, EscapeStyle::Name);
 }
 
 }  // namespace zaq::db

@@ -13,19 +13,17 @@
 #include "pages/CDataSourceEditDialog.h"
 #include "platform/AsciiCase.h"
 #include "platform/Platform.h"
+#include "platform/Quoted.h"
 
 namespace {
 
+using zaq::Quoted;
 using zaq::db::DataSourceScope;
 
 constexpr char kCaption[] = "Источники данных ODBC";
 constexpr char kTestCaption[] = "Проверка источника данных";
 constexpr int kScopeRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 zaq::Error NameTaken(const std::string& name) {
     return zaq::Error{"Источник данных " + Quoted(name) + " уже есть. Выберите другое имя."};

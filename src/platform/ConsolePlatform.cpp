@@ -2,21 +2,19 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/ProcessInfo.h"
 
 namespace zaq {
 
-std::string ToTerminalLines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        }
-        out.push_back(text[i]);
+std::string TerminalLine(std::string head, std::string_view text) {
+    std::string line = std::move(head);
+    line += WithLfLineBreaks(text);
+    if (line.empty() || line.back() != '\n') {
+        line.push_back('\n');
     }
-    return out;
+    return line;
 }
 
 MessageAnswer ConsolePlatform::ShowMessage(const MessageBoxRequest& request) {
@@ -24,14 +22,11 @@ MessageAnswer ConsolePlatform::ShowMessage(const MessageBoxRequest& request) {
     // as a caption would only repeat another program's name.
     const bool problem = request.icon == MessageIcon::Error || request.icon == MessageIcon::Warning;
     const std::string self = ExecutableName();
-    std::string line = problem ? self + ": " : std::string();
+    std::string head = problem ? self + ": " : std::string();
     if (!request.caption.empty() && !(problem && request.caption == ProgramName())) {
-        line += request.caption + ": ";
+        head += request.caption + ": ";
     }
-    line += ToTerminalLines(request.text);
-    if (line.empty() || line.back() != '\n') {
-        line.push_back('\n');
-    }
+    std::string line = TerminalLine(std::move(head), request.text);
     if (!request.statement.empty()) {
         line += self + ": the refused statement: " + request.statement + "\n";
     }

@@ -7,8 +7,8 @@
 
 namespace zaq {
 
-// Message texts use CR LF as the Windows program's do; a terminal wants LF.
-std::string ToTerminalLines(std::string_view text);
+// The head, then the text with LF line breaks, ending in a line break.
+std::string TerminalLine(std::string head, std::string_view text);
 
 // For zaqctl and scripts: boxes go to stderr and are answered OK or Yes; the report goes to
 // stdout as it comes.

@@ -15,6 +15,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileUpdate.h"
+#include "platform/ReadFully.h"
 
 namespace zaq {
 namespace {
@@ -62,6 +63,19 @@ std::string ResolveFileName(const std::string& directory, std::string_view name)
     return Join(directory, matches.front());
 }
 
+std::string DirectoryPart(std::string_view path, std::string_view noDirectory) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return std::string(noDirectory);
+    }
+    return std::string(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+}
+
+std::string_view NamePart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -84,11 +98,8 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         for (;;) {
-            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            const ssize_t n = ReadFully(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
                 return Error{path + ": " + Reason(errno)};
             }
             if (n == 0) {

@@ -13,6 +13,12 @@ namespace zaq {
 // with none, the name as given.
 std::string ResolveFileName(const std::string& directory, std::string_view name);
 
+// What comes before the path's last '/': "/" for a name right under the root, noDirectory
+// for a path without '/'.
+std::string DirectoryPart(std::string_view path, std::string_view noDirectory);
+// What comes after the path's last '/'; the whole path when it has none.
+std::string_view NamePart(std::string_view path);
+
 bool FileExists(const std::string& path);
 
 Result<std::string> ReadWholeFile(const std::string& path);

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileNames.h"
+#include "platform/ReadFully.h"
 
 namespace zaq {
 namespace {
@@ -98,15 +100,6 @@ struct ContentHash {
     }
 };
 
-ssize_t ReadAt(int fd, char* data, std::size_t size, off_t offset) {
-    for (;;) {
-        const ssize_t n = ::pread(fd, data, size, offset);
-        if (n >= 0 || errno != EINTR) {
-            return n;
-        }
-    }
-}
-
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
         const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -122,21 +115,13 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// A bare name is in the working directory.
 std::string DirectoryOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : target.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    return slash == std::string::npos ? target : target.substr(slash + 1);
+    return DirectoryPart(target, ".");
 }
 
 std::string TemporaryPrefix(const std::string& target) {
-    return "." + BaseOf(target) + std::string(kTemporaryInfix);
+    return "." + std::string(NamePart(target)) + std::string(kTemporaryInfix);
 }
 
 // A symlink is written through to the file it names, so the link stays a link.
@@ -289,7 +274,7 @@ Result<Content> ReadContent(int fd, const std::string& path, std::uint64_t limit
     std::vector<char> buffer(kChunk);
     std::uint64_t length = 0;
     while (length <= limit) {
-        const ssize_t n = ReadAt(fd, buffer.data(), buffer.size(), static_cast<off_t>(length));
+        const ssize_t n = ReadFullyAt(fd, buffer.data(), buffer.size(), static_cast<off_t>(length));
         if (n < 0) {
             return SystemFailure(path, errno);
         }
@@ -318,23 +303,15 @@ Result<std::optional<std::string>> ReadSteadily(int fd, const std::string& path,
         return FileTooLarge(path, size);
     }
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ReadAt(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0) {
-            return SystemFailure(path, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    const ssize_t got = ReadFullyAt(fd, bytes.data(), bytes.size(), 0);
+    if (got < 0) {
+        return SystemFailure(path, errno);
     }
     FileState after;
     if (::fstat(fd, &after.info) != 0) {
         return SystemFailure(path, errno);
     }
-    if (got != bytes.size() || !(before == after)) {
+    if (static_cast<std::size_t>(got) != bytes.size() || !(before == after)) {
         return std::optional<std::string>();
     }
     snapshot.state = after;

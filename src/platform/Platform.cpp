@@ -12,6 +12,18 @@ Platform*& Installed() {
 
 }  // namespace
 
+std::string WithLfLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 std::optional<std::string> Platform::ChooseFolder(std::string_view, std::string_view) {
     return std::nullopt;
 }

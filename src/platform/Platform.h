@@ -25,6 +25,10 @@ struct MessageBoxRequest {
     std::string statement = {};
 };
 
+// Message texts break lines with CR LF as the Windows program's do; a terminal and a Qt box
+// want LF alone.
+std::string WithLfLineBreaks(std::string_view text);
+
 struct FileDialogRequest {
     std::string title;
     // Each filter as "Description (*.ext)"; empty means no filter.

@@ -21,14 +21,12 @@ std::optional<std::string>& ProgramNameOverride() {
     return name;
 }
 
-std::string BaseNameWithoutExtension(std::string path) {
-    if (auto slash = path.rfind('/'); slash != std::string::npos) {
-        path.erase(0, slash + 1);
+std::string BaseNameWithoutExtension(std::string_view path) {
+    std::string name(NamePart(path));
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        name.erase(dot);
     }
-    if (auto dot = path.rfind('.'); dot != std::string::npos && dot > 0) {
-        path.erase(dot);
-    }
-    return path;
+    return name;
 }
 
 std::string EnvOrEmpty(const char* name) {

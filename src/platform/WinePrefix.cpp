@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
 
 namespace zaq {
@@ -25,18 +26,6 @@ std::optional<std::string> Canonical(const std::string& path) {
         return std::nullopt;
     }
     return std::string(resolved.get());
-}
-
-std::string Parent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Lower-case code points of UTF-8 text for Latin and Cyrillic letters, the ones ZAQ's
@@ -99,7 +88,7 @@ std::optional<WinePrefix> WinePrefix::Containing(const std::string& directory) {
         if (*path == "/") {
             break;
         }
-        path = Parent(*path);
+        path = DirectoryPart(*path, "/");
     }
     return std::nullopt;
 }
@@ -117,7 +106,7 @@ std::optional<WinePrefix> WinePrefix::At(const std::string& root) {
 void WinePrefix::ReadDrives() {
     // Wine names the links "c:", "z:"; an upper-case one works as well.
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        for (char spelling : {static_cast<char>(letter - 'A' + 'a'), letter}) {
+        for (char spelling : {FoldAscii(letter), letter}) {
             const std::string link = m_root + "/dosdevices/" + spelling + ":";
             if (std::optional<std::string> target = Canonical(link);
                 target && IsDirectory(*target)) {
@@ -164,7 +153,7 @@ std::optional<std::string> WinePrefix::ToLinux(std::string_view windowsPath) con
     if (windowsPath.size() < 2 || windowsPath[1] != ':') {
         return std::nullopt;
     }
-    const char letter = Upper(windowsPath[0]);
+    const char letter = UpperAscii(windowsPath[0]);
     auto drive = std::find_if(m_drives.begin(), m_drives.end(),
                               [&](const Drive& d) { return d.letter == letter; });
     if (drive == m_drives.end()) {
@@ -182,7 +171,7 @@ std::optional<std::string> WinePrefix::ToLinux(std::string_view windowsPath) con
         }
         if (part == "..") {
             if (path != drive->target) {
-                path = Parent(path);
+                path = DirectoryPart(path, "/");
             }
             continue;
         }

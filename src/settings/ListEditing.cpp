@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -81,18 +82,7 @@ bool DeleteMapping(Settings& settings, std::size_t index) {
 }
 
 bool ReadsAsDeletionMarker(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-        text.back() == text.front()) {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text == kDeletionMarker;
+    return ProfileValue(text) == kDeletionMarker;
 }
 
 }  // namespace zaq

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/Decimal.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
+#include "platform/ReadFully.h"
 
 namespace zaq {
 namespace {
@@ -334,6 +336,10 @@ Error OutOfMemory(const std::string& path) {
 
 }  // namespace
 
+std::string_view ProfileValue(std::string_view raw) {
+    return Unquote(Trim(raw));
+}
+
 // Open addressing over the first line of each name: a slot holds the name's hash and where
 // its line starts. No name is kept: it is compared in the loaded bytes.
 struct ProfileFile::NameTable {
@@ -409,25 +415,6 @@ struct ProfileFile::NameTable {
 };
 
 namespace {
-
-// Reads up to size bytes; fewer only at the end of the file.
-ssize_t ReadFully(int fd, char* out, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        ssize_t n = ::read(fd, out + filled, size - filled);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(filled);
-}
 
 // A buffer of size bytes. A large one comes from the kernel with all its pages at once:
 // touching them one by one costs more than reading the file into them.
@@ -1029,20 +1016,7 @@ std::uint32_t ProfileFile::ReadInteger(std::string_view section, std::string_vie
     }
     std::string_view name, value;
     ParseKey(LineOf(found), &name, &value);
-    value = Unquote(value);
-    bool negative = false;
-    if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
-        negative = value.front() == '-';
-        value.remove_prefix(1);
-    }
-    std::uint32_t number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        number = number * 10u + static_cast<std::uint32_t>(c - '0');
-    }
-    return negative ? 0u - number : number;
+    return LeadingDecimalValue(Unquote(value));
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {

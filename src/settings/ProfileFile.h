@@ -15,6 +15,10 @@
 
 namespace zaq {
 
+// A raw value as the profile functions read it: blanks and tabs off both ends, then one pair
+// of matching quotes around it.
+std::string_view ProfileValue(std::string_view raw);
+
 // A settings file of the Windows profile kind, held in memory as cp1251 bytes. It reads and
 // writes the way ZAQ's profile calls do, so both programs can share one file: names match
 // without regard to case, values are raw, and a write touches only its own line. Every other

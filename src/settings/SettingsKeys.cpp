@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/Decimal.h"
 #include "settings/ProfileFile.h"
 
 namespace zaq {
@@ -197,20 +198,8 @@ const SettingsKey* FindSettingsKey(std::string_view section, std::string_view ke
 }
 
 std::uint32_t DecimalTextValue(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    std::uint32_t number = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        number = number * 10u + static_cast<std::uint32_t>(text[pos] - '0');
-    }
-    return negative ? 0u - number : number;
+    const std::size_t start = text.find_first_not_of(" \t");
+    return start == std::string_view::npos ? 0u : LeadingDecimalValue(text.substr(start));
 }
 
 std::size_t ListLength(std::uint16_t count) {

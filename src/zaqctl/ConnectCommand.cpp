@@ -22,10 +22,7 @@ public:
         if (request.icon != zaq::MessageIcon::Information) {
             return m_previous->ShowMessage(request);
         }
-        std::string text = request.caption + "\n" + zaq::ToTerminalLines(request.text);
-        if (text.back() != '\n') {
-            text.push_back('\n');
-        }
+        const std::string text = zaq::TerminalLine(request.caption + "\n", request.text);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         return zaq::MessageAnswer::Ok;

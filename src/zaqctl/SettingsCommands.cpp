@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "platform/AsciiCase.h"
+#include "platform/Decimal.h"
 #include "platform/Encoding.h"
+#include "platform/Quoted.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 #include "store/CSettingsStore.h"
@@ -73,24 +75,16 @@ std::string Describe(const Settings& settings) {
 
 // The whole text must be a number that fits the field.
 std::optional<std::uint16_t> ParseNumber(std::string_view text, bool isSigned) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.size() > 6) {
+    const bool negative = TakeSign(text);
+    // Six digits at the most, zeros in front included.
+    if (text.size() > 6) {
         return std::nullopt;
     }
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
+    const std::optional<std::uint32_t> digits = ParseDigits<std::uint32_t>(text);
+    if (!digits) {
+        return std::nullopt;
     }
-    if (negative) {
-        value = -value;
-    }
+    const long value = negative ? -static_cast<long>(*digits) : static_cast<long>(*digits);
     const long low = isSigned ? -32768 : 0;
     const long high = isSigned ? 32767 : 65535;
     if (value < low || value > high) {
@@ -131,17 +125,11 @@ bool ParseListKey(std::string_view section, std::string_view key, Change& change
     if (digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) {
         return false;
     }
-    std::size_t index = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        index = index * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (index >= kListCapacity) {
+    const std::optional<std::size_t> index = ParseDigits<std::size_t>(digits);
+    if (!index || *index >= kListCapacity) {
         return false;
     }
-    change.index = index;
+    change.index = *index;
     return true;
 }
 
@@ -182,8 +170,8 @@ std::string TextProblem(std::string_view value, std::size_t capacity, bool secre
     if (!converted) {
         return secret ? "the value holds a character that the settings file's code page "
                         "(cp1251) cannot hold"
-                      : "\"" + std::string(value) +
-                            "\" holds a character that the settings file's code page "
+                      : Quoted(value) +
+                            " holds a character that the settings file's code page "
                             "(cp1251) cannot hold";
     }
     if (converted->size() > capacity) {
@@ -214,7 +202,7 @@ std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
         }
         // The marker would delete the entry's keys on the next save.
         if (value == kDeletionMarker) {
-            problem = "\"" + std::string(kDeletionMarker) + "\" marks deleted entries";
+            problem = Quoted(kDeletionMarker) + " marks deleted entries";
             return std::nullopt;
         }
         problem = TextProblem(value, ListFieldCapacity(change), false, change.text);

@@ -25,5 +25,25 @@ TEST(PrintableName, ControlCharactersAreEscapedAndEverythingElseIsKept) {
     }
 }
 
+TEST(PrintableName, AReportLineAlsoEscapesBackslashesAndLineSeparatorsAndWritesHexInCapitals) {
+    const struct {
+        std::string text;
+        std::string name;
+        std::string reportLine;
+    } cases[] = {
+        {"DOMAIN\\user", "DOMAIN\\user", "DOMAIN\\\\user"},
+        {"esc\x1b del\x7f", "esc\\x1b del\\x7f", "esc\\x1B del\\x7F"},
+        {"csi\xc2\x9b", "csi\\u009b", "csi\\u009B"},
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc", "a\\r\\nb\\tc"},
+        {"\xc2", "\xc2", "\xc2"},
+        {"\xe2\x80", "\xe2\x80", "\xe2\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControls(c.text, EscapeStyle::Name), c.name);
+        EXPECT_EQ(EscapeControls(c.text, EscapeStyle::ReportLine), c.reportLine);
+    }
+}
+
 }  // namespace
 }  // namespace zaq::db

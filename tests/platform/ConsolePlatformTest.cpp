@@ -54,5 +54,24 @@ TEST(ConsolePlatform, ErrorLinesStartWithTheProgramsOwnNameAndNameTheStatement) 
     EXPECT_NE(ExecutableName(), "zaqsettings");
 }
 
+TEST(ConsolePlatform, OnlyCrLfPairsLoseTheirCrAndALineEndsOnce) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case breaks[] = {
+        {"a\r\nb", "a\nb"}, {"a\rb", "a\rb"}, {"a\r", "a\r"},       {"\r\r\n", "\r\n"},
+        {"a\n", "a\n"},     {"", ""},         {"\r\n\r\n", "\n\n"}, {"\n\r", "\n\r"},
+    };
+    for (const Case& c : breaks) {
+        EXPECT_EQ(WithLfLineBreaks(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(TerminalLine("", ""), "\n");
+    EXPECT_EQ(TerminalLine("caption\n", ""), "caption\n");
+    EXPECT_EQ(TerminalLine("caption: ", ""), "caption: \n");
+    EXPECT_EQ(TerminalLine("caption: ", "text\r\n"), "caption: text\n");
+    EXPECT_EQ(TerminalLine("caption\n", "one\r\ntwo"), "caption\none\ntwo\n");
+}
+
 }  // namespace
 }  // namespace zaq

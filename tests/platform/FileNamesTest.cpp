@@ -16,6 +16,29 @@ namespace {
 
 using test::TempDir;
 
+TEST(FileNames, PathsSplitAtTheirLastSlash) {
+    struct Case {
+        const char* path;
+        const char* directory;  // with "-" for a path without '/'
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/etc/odbc.ini", "/etc", "odbc.ini"},
+        {"/odbc.ini", "/", "odbc.ini"},
+        {"/", "/", ""},
+        {"odbc.ini", "-", "odbc.ini"},
+        {"", "-", ""},
+        {"a/b/", "a/b", ""},
+        {"a//b", "a/", "b"},
+        {"//b", "/", "b"},
+        {"dir/ZAQ.ini", "dir", "ZAQ.ini"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectoryPart(c.path, "-"), c.directory) << c.path;
+        EXPECT_EQ(NamePart(c.path), c.name) << c.path;
+    }
+}
+
 TEST(FileNames, AnExistingFileIsFoundWhateverTheCaseOfItsName) {
     TempDir dir;
     dir.write("Zaq.INI", "x");

@@ -239,6 +239,46 @@ TEST_F(ZaqctlTest, SetRefusesBadPairsWithoutEchoingTheirValuesAndWritesNothing) 
     EXPECT_EQ(Zaqctl({"set", "GODOGRAPH.TOTAL#=2", "GODOGRAPH.DIR1=/x"}).status, 0);
 }
 
+TEST_F(ZaqctlTest, SetTakesWholeDecimalNumbersOfAtMostSixDigitsWithinTheField) {
+    const std::string before = "[AMPLITUDE]\r\nDEFAULT=1\r\n[GODOGRAPH]\r\nN#=1\r\n";
+    struct Case {
+        std::string pair;
+        std::string line;  // what the file holds after it, empty when the pair is refused
+    };
+    const Case cases[] = {
+        {"GODOGRAPH.N#=+5", "N#=5\r\n"},
+        {"GODOGRAPH.N#=000007", "N#=7\r\n"},
+        {"GODOGRAPH.N#=-0", "N#=0\r\n"},
+        {"GODOGRAPH.N#=65535", "N#=65535\r\n"},
+        {"AMPLITUDE.DEFAULT=-32768", "DEFAULT=-32768\r\n"},
+        {"AMPLITUDE.DEFAULT=+32767", "DEFAULT=32767\r\n"},
+        {"GODOGRAPH.N#=0000007", ""},
+        {"GODOGRAPH.N#=65536", ""},
+        {"GODOGRAPH.N#=-1", ""},
+        {"AMPLITUDE.DEFAULT=32768", ""},
+        {"AMPLITUDE.DEFAULT=-32769", ""},
+        {"GODOGRAPH.N#= 5", ""},
+        {"GODOGRAPH.N#=5 ", ""},
+        {"GODOGRAPH.N#=+-5", ""},
+        {"GODOGRAPH.N#=+", ""},
+        {"GODOGRAPH.N#=", ""},
+        {"GODOGRAPH.N#=0x10", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pair);
+        windows.write("ZAQ.ini", before);
+        Outcome run = Zaqctl({"set", c.pair});
+        if (c.line.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(windows.read("ZAQ.ini"), before);
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(windows.read("ZAQ.ini").find(c.line), std::string::npos)
+                << windows.read("ZAQ.ini");
+        }
+    }
+}
+
 TEST_F(ZaqctlTest, SetOnAFileItCannotReadFailsAndWritesNothing) {
     const std::string before = "[DATABASE]\r\nODBC=old\r\n";
     const std::string path = windows.write("ZAQ.ini", before);
