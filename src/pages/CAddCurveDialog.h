@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class CPathEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -20,8 +21,7 @@ public:
 
 private:
     QLineEdit* m_name = nullptr;
-    QLineEdit* m_directory = nullptr;
-    QPushButton* m_browse = nullptr;
+    CPathEdit* m_directory = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

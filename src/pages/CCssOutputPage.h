@@ -4,8 +4,8 @@
 
 #include "pages/CSettingsPage.h"
 
+class CPathEdit;
 class QButtonGroup;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -27,7 +27,6 @@ private:
     static constexpr std::size_t kFormats = 3;
     std::array<QRadioButton*, kFormats> m_formats{};
     QButtonGroup* m_formatGroup = nullptr;
-    QLineEdit* m_directory = nullptr;
-    QPushButton* m_browse = nullptr;
+    CPathEdit* m_directory = nullptr;
     QPushButton* m_save = nullptr;
 };

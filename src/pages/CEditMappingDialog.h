@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class CPathEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -27,7 +28,6 @@ private:
     int m_row;
     QPushButton* m_ok = nullptr;
     QLineEdit* m_databaseDirectory = nullptr;
-    QLineEdit* m_localDirectory = nullptr;
-    QPushButton* m_browse = nullptr;
+    CPathEdit* m_localDirectory = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "pages/CSettingsPage.h"
 
+class CPathEdit;
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -41,9 +41,7 @@ private:
     QCheckBox* m_saveToCss = nullptr;
     QRadioButton* m_amplitudeResponse = nullptr;
     QRadioButton* m_amplitudeCalib = nullptr;
-    QLineEdit* m_program = nullptr;
-    QPushButton* m_programBrowse = nullptr;
-    QLineEdit* m_exchange = nullptr;
-    QPushButton* m_exchangeBrowse = nullptr;
+    CPathEdit* m_program = nullptr;
+    CPathEdit* m_exchange = nullptr;
     QPushButton* m_save = nullptr;
 };

@@ -11,9 +11,9 @@
 
 #include "pages/CAddCurveDialog.h"
 #include "pages/CFieldEditGuard.h"
-#include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
+#include "pages/CPathEdit.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -33,13 +33,12 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     setTemplateSize(159, 138);
     QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
-    const QSize browseSize = DialogUnits(this, 19, 16);
 
-    grid->addWidget(new QLabel(QStringLiteral("Годограф"), frame), 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Годограф"), frame), 0, 0);
     m_curves = new QComboBox(frame);
     m_curves->setObjectName(QStringLiteral("curves"));
     m_curves->setEditable(false);
-    grid->addWidget(m_curves, 1, 0, 1, 2);
+    grid->addWidget(m_curves, 1, 0);
 
     auto* buttons = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("Добавить"), frame);
@@ -48,37 +47,27 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     m_remove->setObjectName(QStringLiteral("remove"));
     buttons->addWidget(m_add);
     buttons->addWidget(m_remove);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(buttons, 2, 0);
 
     auto* curveDirectoryLabel = new QLabel(QStringLiteral("Путь к каталогу"), frame);
-    grid->addWidget(curveDirectoryLabel, 3, 0, 1, 2);
-    m_curveDirectory = new QLineEdit(frame);
-    curveDirectoryLabel->setBuddy(m_curveDirectory);
-    m_curveDirectory->setObjectName(QStringLiteral("curveDirectory"));
-    m_curveDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
-    m_curveDirectoryBrowse->setObjectName(QStringLiteral("curveDirectoryBrowse"));
-    m_curveDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(curveDirectoryLabel, 3, 0);
+    m_curveDirectory = new CPathEdit(QStringLiteral("curveDirectory"), frame);
+    curveDirectoryLabel->setBuddy(m_curveDirectory->edit());
     grid->addWidget(m_curveDirectory, 4, 0);
-    grid->addWidget(m_curveDirectoryBrowse, 4, 1);
 
     auto* defaultDirectoryLabel =
         new QLabel(QStringLiteral("Путь к каталогу (по умолчанию)"), frame);
-    grid->addWidget(defaultDirectoryLabel, 5, 0, 1, 2);
-    m_defaultDirectory = new QLineEdit(frame);
-    defaultDirectoryLabel->setBuddy(m_defaultDirectory);
-    m_defaultDirectory->setObjectName(QStringLiteral("defaultDirectory"));
-    m_defaultDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
-    m_defaultDirectoryBrowse->setObjectName(QStringLiteral("defaultDirectoryBrowse"));
-    m_defaultDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(defaultDirectoryLabel, 5, 0);
+    m_defaultDirectory = new CPathEdit(QStringLiteral("defaultDirectory"), frame);
+    defaultDirectoryLabel->setBuddy(m_defaultDirectory->edit());
     grid->addWidget(m_defaultDirectory, 6, 0);
-    grid->addWidget(m_defaultDirectoryBrowse, 6, 1);
 
     m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
     m_save->setObjectName(QStringLiteral("save"));
     grid->setRowStretch(7, 1);
-    grid->addWidget(m_save, 8, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(m_save, 8, 0, Qt::AlignLeft);
 
-    bindEdit(m_defaultDirectory, zaq::GlobalSettings().defaultCurveDirectory);
+    bindEdit(m_defaultDirectory->edit(), zaq::GlobalSettings().defaultCurveDirectory);
     connect(m_curves, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling) {
             applySelection();
@@ -86,20 +75,20 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     });
     // The marker would make the next save delete the curve's directory key.
     m_curveDirectoryGuard = CFieldEditGuard::Attach(
-        m_curveDirectory, [this](const QString& text) { onCurveDirectoryEdited(text); },
+        m_curveDirectory->edit(), [this](const QString& text) { onCurveDirectoryEdited(text); },
         CFieldEditGuard::Marker::Refused);
     connect(m_add, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onAdd);
     connect(m_remove, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onRemove);
-    connect(m_curveDirectoryBrowse, &QPushButton::clicked, this,
-            [this] { chooseFolderFor(m_curveDirectory); });
-    connect(m_defaultDirectoryBrowse, &QPushButton::clicked, this,
-            [this] { chooseFolderFor(m_defaultDirectory); });
+    connect(m_curveDirectory, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_curveDirectory->edit()); });
+    connect(m_defaultDirectory, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_defaultDirectory->edit()); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CTravelTimeCurvesPage::initialise() {
     const zaq::Settings& settings = zaq::GlobalSettings();
-    m_defaultDirectory->setText(FromCp1251(settings.defaultCurveDirectory.view()));
+    m_defaultDirectory->edit()->setText(FromCp1251(settings.defaultCurveDirectory.view()));
     const std::size_t count = zaq::CurveCount(settings);
     m_filling = true;
     m_curves->clear();
@@ -119,8 +108,8 @@ void CTravelTimeCurvesPage::applySelection() {
     m_curveDirectoryGuard->fill(
         any ? FromCp1251(settings.curves[static_cast<std::size_t>(selected)].directory.view())
             : QString());
-    m_curveDirectory->setEnabled(any);
-    m_curveDirectoryBrowse->setEnabled(any);
+    m_curveDirectory->edit()->setEnabled(any);
+    m_curveDirectory->browseButton()->setEnabled(any);
 }
 
 void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {

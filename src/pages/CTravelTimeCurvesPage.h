@@ -3,8 +3,8 @@
 #include "pages/CSettingsPage.h"
 
 class CFieldEditGuard;
+class CPathEdit;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 // "Годографы": the travel-time curves, the current one (N#, 65535 when none), the directory of
@@ -31,11 +31,9 @@ private:
     QComboBox* m_curves = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
-    QLineEdit* m_curveDirectory = nullptr;
+    CPathEdit* m_curveDirectory = nullptr;
     CFieldEditGuard* m_curveDirectoryGuard = nullptr;
-    QPushButton* m_curveDirectoryBrowse = nullptr;
-    QLineEdit* m_defaultDirectory = nullptr;
-    QPushButton* m_defaultDirectoryBrowse = nullptr;
+    CPathEdit* m_defaultDirectory = nullptr;
     QPushButton* m_save = nullptr;
     // Set while the page itself changes the list.
     bool m_filling = false;
