@@ -66,9 +66,7 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
     label->setBuddy(m_directory->edit());
     column->addWidget(m_directory);
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();
 
     bindEdit(m_directory->edit(), zaq::GlobalSettings().outputDirectory);
@@ -76,7 +74,6 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
             [](int id) { zaq::GlobalSettings().outputFormat = static_cast<std::int16_t>(id); });
     connect(m_directory, &CPathEdit::browseClicked, this,
             [this] { chooseFolderFor(m_directory->edit()); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CCssOutputPage::initialise() {

@@ -6,7 +6,6 @@
 
 class CPathEdit;
 class QButtonGroup;
-class QPushButton;
 class QRadioButton;
 
 // "Параметры сохранения данных в формате CSS 3.0": the number format and the directory of
@@ -28,5 +27,4 @@ private:
     std::array<QRadioButton*, kFormats> m_formats{};
     QButtonGroup* m_formatGroup = nullptr;
     CPathEdit* m_directory = nullptr;
-    QPushButton* m_save = nullptr;
 };

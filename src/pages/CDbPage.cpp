@@ -46,8 +46,7 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     m_password = new QLineEdit(frame);
     m_password->setObjectName("password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_save = new QPushButton("Сохранить", frame);
-    m_save->setObjectName("save");
+    makeSaveButton(frame);
     m_test = new QPushButton("Тест", frame);
     m_test->setObjectName("test");
 
@@ -66,15 +65,15 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     column->addWidget(m_password);
     column->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_save);
+    buttons->addWidget(saveButton());
     buttons->addWidget(m_test);
     column->addLayout(buttons);
 
     setTabOrder(m_administrator, m_dataSource);
     setTabOrder(m_dataSource, m_user);
     setTabOrder(m_user, m_password);
-    setTabOrder(m_password, m_save);
-    setTabOrder(m_save, m_test);
+    setTabOrder(m_password, saveButton());
+    setTabOrder(saveButton(), m_test);
 
     bindEdit(m_user, userField());
     bindEdit(m_password, passwordField());
@@ -86,7 +85,6 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     // The operator's pick counts also when it is the item shown already: a stored name that
     // matches no data source gives way to the one picked.
     connect(m_dataSource, &QComboBox::activated, this, [this] { applySelectionRule(true); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_test, &QPushButton::clicked, this, [this] { onTest(); });
     connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });
 }
@@ -131,7 +129,7 @@ void CDbPage::showSettings(zaq::CSettingsStore& store) {
 void CDbPage::lockInRestrictedMode() {
     if (zaq::GlobalSettings().restrictedMode) {
         m_administrator->setEnabled(false);
-        m_save->setEnabled(false);
+        saveButton()->setEnabled(false);
         m_dataSource->setEnabled(false);
     }
 }

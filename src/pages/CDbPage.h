@@ -56,7 +56,6 @@ private:
     QComboBox* m_dataSource = nullptr;
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
-    QPushButton* m_save = nullptr;
     QPushButton* m_test = nullptr;
     // Set while the page itself changes the list: only the operator's choice is a selection
     // change.

@@ -73,13 +73,10 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
         bindEdit(edit, zaq::GlobalSettings().*directory.field);
         connect(path, &CPathEdit::browseClicked, this, [this, edit] { chooseFolderFor(edit); });
     }
-    m_save = new QPushButton("Сохранить", frame);
-    m_save->setObjectName("save");
     const int last = static_cast<int>(2 * kDirectories);
     grid->setRowStretch(last, 1);
-    grid->addWidget(m_save, last + 1, 0, Qt::AlignLeft);
-    setTabOrder(previous, m_save);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    grid->addWidget(makeSaveButton(frame), last + 1, 0, Qt::AlignLeft);
+    setTabOrder(previous, saveButton());
 }
 
 void CDirectoriesPage::initialise() {

@@ -25,5 +25,4 @@ private:
     static constexpr std::size_t kDirectories = 6;
     std::array<QLineEdit*, kDirectories> m_edits{};
     std::array<QPushButton*, kDirectories> m_browse{};
-    QPushButton* m_save = nullptr;
 };

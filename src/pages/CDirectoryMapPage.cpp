@@ -16,9 +16,9 @@
 #include "pages/CEditMappingDialog.h"
 #include "pages/CWrappingHeaderView.h"
 #include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -78,14 +78,11 @@ CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     buttons->addWidget(m_change);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
 
     connect(m_add, &QPushButton::clicked, this, &CDirectoryMapPage::onAdd);
     connect(m_change, &QPushButton::clicked, this, &CDirectoryMapPage::onChange);
     connect(m_remove, &QPushButton::clicked, this, &CDirectoryMapPage::onRemove);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CDirectoryMapPage::initialise() {

@@ -33,7 +33,6 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_remove = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // The widths of the name and local-directory columns for a list whose client area is

@@ -118,9 +118,7 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     FitTitle(fk, width() - frameMargins.left() - frameMargins.right() - kFrameMargins.left() -
                      kFrameMargins.right());
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();
 
     zaq::Settings& settings = zaq::GlobalSettings();
@@ -143,7 +141,6 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     connect(m_program, &CPathEdit::browseClicked, this, [this] { chooseProgram(); });
     connect(m_exchange, &CPathEdit::browseClicked, this,
             [this] { chooseFolderFor(m_exchange->edit()); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void COptionsPage::initialise() {

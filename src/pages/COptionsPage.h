@@ -4,7 +4,6 @@
 
 class CPathEdit;
 class QCheckBox;
-class QPushButton;
 class QRadioButton;
 
 // "Дополнительно": the LASTID and file-list sources, saving results into the CSS database,
@@ -43,5 +42,4 @@ private:
     QRadioButton* m_amplitudeCalib = nullptr;
     CPathEdit* m_program = nullptr;
     CPathEdit* m_exchange = nullptr;
-    QPushButton* m_save = nullptr;
 };

@@ -29,5 +29,4 @@ private:
     std::array<QRadioButton*, kSets> m_sets{};
     std::array<QPushButton*, kListedSets> m_lists{};
     QButtonGroup* m_group = nullptr;
-    QPushButton* m_save = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "pages/CFieldEditGuard.h"
@@ -60,6 +61,13 @@ void CSettingsPage::save() {
     prepareSave();
     zaq::CSettingsStore store;
     store.SaveSettings(store.WindowsDirectoryFile());
+}
+
+QPushButton* CSettingsPage::makeSaveButton(QWidget* parent) {
+    m_saveButton = new QPushButton(QStringLiteral("Сохранить"), parent);
+    m_saveButton->setObjectName(QStringLiteral("save"));
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    return m_saveButton;
 }
 
 void CSettingsPage::chooseFolderFor(QLineEdit* edit) {

@@ -14,6 +14,7 @@
 
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 
 // cp1251 fields meet the screen here.
 QString FromCp1251(std::string_view cp1251);
@@ -50,6 +51,11 @@ protected:
     void save();
     virtual void prepareSave() {}
 
+    // The page's "Сохранить" button, a child of parent for the page's layout to place; it runs
+    // save(). Called once, by the constructor, where the button stands in the tab order.
+    QPushButton* makeSaveButton(QWidget* parent);
+    QPushButton* saveButton() const { return m_saveButton; }
+
     // The frame drawn around the page's controls, filling the page edge to edge; the page lays
     // its controls out on it. Called once, by the constructor.
     QGroupBox* makeFrame();
@@ -73,6 +79,7 @@ private:
     // when the chooser leaves it unchanged.
     std::vector<std::pair<QLineEdit*, Binding>> m_bindings;
     QSize m_templateUnits;
+    QPushButton* m_saveButton = nullptr;
 };
 
 template <std::size_t N>

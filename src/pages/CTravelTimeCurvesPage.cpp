@@ -62,10 +62,8 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     defaultDirectoryLabel->setBuddy(m_defaultDirectory->edit());
     grid->addWidget(m_defaultDirectory, 6, 0);
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
     grid->setRowStretch(7, 1);
-    grid->addWidget(m_save, 8, 0, Qt::AlignLeft);
+    grid->addWidget(makeSaveButton(frame), 8, 0, Qt::AlignLeft);
 
     bindEdit(m_defaultDirectory->edit(), zaq::GlobalSettings().defaultCurveDirectory);
     connect(m_curves, &QComboBox::currentIndexChanged, this, [this] {
@@ -83,7 +81,6 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
             [this] { chooseFolderFor(m_curveDirectory->edit()); });
     connect(m_defaultDirectory, &CPathEdit::browseClicked, this,
             [this] { chooseFolderFor(m_defaultDirectory->edit()); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CTravelTimeCurvesPage::initialise() {

@@ -34,7 +34,6 @@ private:
     CPathEdit* m_curveDirectory = nullptr;
     CFieldEditGuard* m_curveDirectoryGuard = nullptr;
     CPathEdit* m_defaultDirectory = nullptr;
-    QPushButton* m_save = nullptr;
     // Set while the page itself changes the list.
     bool m_filling = false;
 };
