@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "settings/CSettingsStore.h"
@@ -77,11 +78,10 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
 
     bindEdit(m_user, userField());
     bindEdit(m_password, passwordField());
-    connect(m_dataSource, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_changingList) {
-            applySelectionRule(true);
-        }
-    });
+    // The page changes the list with its signals blocked: only the operator's choice is a
+    // selection change.
+    connect(m_dataSource, &QComboBox::currentIndexChanged, this,
+            [this] { applySelectionRule(true); });
     // The operator's pick counts also when it is the item shown already: a stored name that
     // matches no data source gives way to the one picked.
     connect(m_dataSource, &QComboBox::activated, this, [this] { applySelectionRule(true); });
@@ -115,9 +115,8 @@ void CDbPage::initialise() {
 void CDbPage::showSettings(zaq::CSettingsStore& store) {
     if (isCss()) {
         // One blank: no CSS database. Gone once the administrator refills the list.
-        m_changingList = true;
+        const QSignalBlocker blocker(m_dataSource);
         m_dataSource->addItem(" ");
-        m_changingList = false;
     }
     store.EnumerateDataSources();
     fillList(store);
@@ -135,20 +134,18 @@ void CDbPage::lockInRestrictedMode() {
 }
 
 void CDbPage::fillList(const zaq::CSettingsStore& store) {
-    m_changingList = true;
+    const QSignalBlocker blocker(m_dataSource);
     for (const zaq::DataSourceEntry& entry : store.DataSources()) {
         if (entry.name.empty()) {
             break;
         }
         m_dataSource->addItem(ItemText(entry));
     }
-    m_changingList = false;
 }
 
 void CDbPage::select(int index) {
-    m_changingList = true;
+    const QSignalBlocker blocker(m_dataSource);
     m_dataSource->setCurrentIndex(index);
-    m_changingList = false;
 }
 
 void CDbPage::findStoredDataSource() {
@@ -202,9 +199,10 @@ void CDbPage::onAdministrator() {
     store.OpenOdbcAdministrator();
     store.EnumerateDataSources();
     // The stored name stays until the operator takes a selection.
-    m_changingList = true;
-    m_dataSource->clear();
-    m_changingList = false;
+    {
+        const QSignalBlocker blocker(m_dataSource);
+        m_dataSource->clear();
+    }
     fillList(store);
     select(m_dataSource->count() > 0 ? 0 : -1);
 }

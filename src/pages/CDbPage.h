@@ -57,7 +57,4 @@ private:
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_test = nullptr;
-    // Set while the page itself changes the list: only the operator's choice is a selection
-    // change.
-    bool m_changingList = false;
 };

@@ -38,6 +38,8 @@ private:
     Accepted m_accepted;
     Marker m_marker;
     QString m_text;
+    // Set while the guard itself sets the edit's text. A flag rather than a QSignalBlocker:
+    // only this guard must not judge that text, the edit's other listeners still hear of it.
     bool m_restoring = false;
 };
 

@@ -66,11 +66,8 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     grid->addWidget(makeSaveButton(frame), 8, 0, Qt::AlignLeft);
 
     bindEdit(m_defaultDirectory->edit(), zaq::GlobalSettings().defaultCurveDirectory);
-    connect(m_curves, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling) {
-            applySelection();
-        }
-    });
+    // The page changes the list with its signals blocked.
+    connect(m_curves, &QComboBox::currentIndexChanged, this, [this] { applySelection(); });
     // The marker would make the next save delete the curve's directory key.
     m_curveDirectoryGuard = CFieldEditGuard::Attach(
         m_curveDirectory->edit(), [this](const QString& text) { onCurveDirectoryEdited(text); },
@@ -87,13 +84,14 @@ void CTravelTimeCurvesPage::initialise() {
     const zaq::Settings& settings = zaq::GlobalSettings();
     m_defaultDirectory->edit()->setText(FromCp1251(settings.defaultCurveDirectory.view()));
     const std::size_t count = zaq::CurveCount(settings);
-    m_filling = true;
-    m_curves->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        m_curves->addItem(FromCp1251(settings.curves[i].name.view()));
+    {
+        const QSignalBlocker blocker(m_curves);
+        m_curves->clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            m_curves->addItem(FromCp1251(settings.curves[i].name.view()));
+        }
+        m_curves->setCurrentIndex(settings.currentCurve < count ? settings.currentCurve : -1);
     }
-    m_curves->setCurrentIndex(settings.currentCurve < count ? settings.currentCurve : -1);
-    m_filling = false;
     applySelection();
 }
 
@@ -111,7 +109,7 @@ void CTravelTimeCurvesPage::applySelection() {
 
 void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {
     const int selected = m_curves->currentIndex();
-    if (m_filling || selected < 0) {
+    if (selected < 0) {
         return;
     }
     StoreIfChanged(text,
@@ -136,10 +134,9 @@ void CTravelTimeCurvesPage::onAdd() {
     const std::size_t added = zaq::CurveCount(settings) - 1;
     // Appending to an empty list would select the new item; the current curve stays.
     const int selected = m_curves->currentIndex();
-    m_filling = true;
+    const QSignalBlocker blocker(m_curves);
     m_curves->addItem(FromCp1251(settings.curves[added].name.view()));
     m_curves->setCurrentIndex(selected);
-    m_filling = false;
 }
 
 void CTravelTimeCurvesPage::onRemove() {
@@ -155,10 +152,11 @@ void CTravelTimeCurvesPage::onRemove() {
         return;
     }
     zaq::DeleteCurve(settings, static_cast<std::size_t>(selected));
-    m_filling = true;
-    m_curves->removeItem(selected);
-    m_curves->setCurrentIndex(m_curves->count() > 0 ? 0 : -1);
-    m_filling = false;
+    {
+        const QSignalBlocker blocker(m_curves);
+        m_curves->removeItem(selected);
+        m_curves->setCurrentIndex(m_curves->count() > 0 ? 0 : -1);
+    }
     applySelection();
     settings.currentCurve = 0;
     Inform("Годограф удален", kRemoveTitle);

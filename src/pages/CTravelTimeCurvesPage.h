@@ -34,6 +34,4 @@ private:
     CPathEdit* m_curveDirectory = nullptr;
     CFieldEditGuard* m_curveDirectoryGuard = nullptr;
     CPathEdit* m_defaultDirectory = nullptr;
-    // Set while the page itself changes the list.
-    bool m_filling = false;
 };
