@@ -73,7 +73,7 @@ QPoint PageOffset(const PageEntry& entry, const CDialogUnits& units) {
                   scale(entry.y - kWindowsRowsEnd, units.baseHeight(), kWindowsBaseHeight));
 }
 
-// Template 102, in dialog units.
+// The window's template, in dialog units.
 constexpr int kWindowWidth = 562;
 constexpr int kWindowHeight = 255;
 

@@ -15,8 +15,7 @@ class CTabControl;
 // button and the two result-view buttons in the middle, the result pane on the right. It opens
 // collapsed, cut off just before the pane, and widens to show the pane when a check runs.
 //
-// Controls by object name: "tabs" (1000), "check" (1059), "writeResults" (1060),
-// "closeView" (1061), "results" (1046).
+// Controls by object name: "tabs", "check", "writeResults", "closeView", "results".
 class CMainDialog : public QDialog {
     Q_OBJECT
 

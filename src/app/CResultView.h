@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-// The result pane (edit 1046): read-only, no wrapping, and the structure check's report sink.
+// The result pane: read-only, no wrapping, and the structure check's report sink.
 class CResultView : public QPlainTextEdit {
     Q_OBJECT
 

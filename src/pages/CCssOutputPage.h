@@ -12,8 +12,8 @@ class QRadioButton;
 // the data ZAQ writes in CSS 3.0. A format the buttons do not offer stays as loaded, shown by
 // no button, until one is clicked.
 //
-// Controls by object name: radio buttons "formatI4" (1049), "formatF4" (1050), "formatS4"
-// (1051); edit "outputDirectory" (1013) and its "outputDirectoryBrowse" (1032); "save" (1019).
+// Controls by object name: radio buttons "formatI4", "formatF4", "formatS4"; edit "outputDirectory"
+// and its "outputDirectoryBrowse"; "save".
 class CCssOutputPage : public CSettingsPage {
     Q_OBJECT
 

@@ -25,7 +25,7 @@ QString ItemText(const zaq::DataSourceEntry& entry) {
 CDbPage::CDbPage(QWidget* parent) : CDbPage(Database::Zaq, parent) {}
 
 CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_database(database) {
-    // Templates 129 and 132.
+    // The sizes of the two pages' templates, in dialog units.
     if (isCss()) {
         setTemplateSize(165, 135);
     } else {

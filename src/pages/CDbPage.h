@@ -13,8 +13,7 @@ class CSettingsStore;
 // "БД ZAQ": the data source, user and password of the ZAQ database. Its initialisation is
 // where the settings are loaded at start-up. CCssDbPage is the same page on the CSS values.
 //
-// Controls by object name: "odbcAdministrator" (1035), "dataSource" (1004), "user" (1003),
-// "password" (1002), "save" (1001), "test" (1006).
+// Controls by object name: "odbcAdministrator", "dataSource", "user", "password", "save", "test".
 class CDbPage : public CSettingsPage {
     Q_OBJECT
 

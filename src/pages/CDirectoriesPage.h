@@ -9,10 +9,9 @@ class QPushButton;
 
 // "Каталоги": the six directories ZAQ works with, each an edit with a "..." folder button.
 //
-// Controls by object name: edits "zaqDirectory" (1004), "dataDirectory" (1012),
-// "tebDirectory" (1058), "resultsDirectory" (1005), "cssLoadDirectory" (1006),
-// "imsRebLoadDirectory" (1007); their buttons are the same names with "Browse" appended
-// (1032 to 1037); "save" (1001).
+// Controls by object name: edits "zaqDirectory", "dataDirectory", "tebDirectory",
+// "resultsDirectory", "cssLoadDirectory", "imsRebLoadDirectory"; their buttons are the same names
+// with "Browse" appended; "save".
 class CDirectoriesPage : public CSettingsPage {
     Q_OBJECT
 

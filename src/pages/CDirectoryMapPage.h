@@ -11,8 +11,7 @@ class QTableWidget;
 // that the database records. Row r of the list always shows the mapping at position r + 1;
 // "Изменить" and "Удалить" act on the first selected row.
 //
-// Controls by object name: list "mappings" (1055), "add" (1040), "change" (1021), "remove"
-// (1041), "save" (1019).
+// Controls by object name: list "mappings", "add", "change", "remove", "save".
 class CDirectoryMapPage : public CSettingsPage {
     Q_OBJECT
 

@@ -10,8 +10,8 @@ class QPushButton;
 // the mapping in a given row. It writes into Settings only on OK; a name or directory too long
 // for its field is refused, not cut.
 //
-// Controls by object name: edits "databaseDirectory" (1046) and "localDirectory" (1048) with
-// "localDirectoryBrowse" (1032); "ok" (1), "cancel" (2).
+// Controls by object name: edits "databaseDirectory" and "localDirectory" with
+// "localDirectoryBrowse"; "ok", "cancel".
 class CEditMappingDialog : public QDialog {
     Q_OBJECT
 

@@ -11,10 +11,9 @@ class QRadioButton;
 // only while a CSS data source is configured; the page looks again each time it is shown or
 // hidden, since the CSS page may have changed it meanwhile.
 //
-// Controls by object name: "lastIdZaq" (1014), "lastIdCss" (1015), "fileListZaq" (1016),
-// "fileListCss" (1017), check box "saveToCss" (1018), "amplitudeResponse" (1023),
-// "amplitudeCalib" (1024), edits "fkProgram" (1046) with "fkProgramBrowse" (1045) and
-// "fkExchangeDirectory" (1048) with "fkExchangeDirectoryBrowse" (1033), "save" (1001).
+// Controls by object name: "lastIdZaq", "lastIdCss", "fileListZaq", "fileListCss", check box
+// "saveToCss", "amplitudeResponse", "amplitudeCalib", edits "fkProgram" with "fkProgramBrowse" and
+// "fkExchangeDirectory" with "fkExchangeDirectoryBrowse", "save".
 class COptionsPage : public CSettingsPage {
     Q_OBJECT
 

@@ -11,9 +11,8 @@ class QPushButton;
 // the current curve and the default directory for new ones. While no curve is selected the
 // directory edit is empty and disabled, so typing cannot change a curve.
 //
-// Controls by object name: drop-down list "curves" (1039), "add" (1040), "remove" (1041),
-// edit "curveDirectory" (1043) with "curveDirectoryBrowse" (1045), edit "defaultDirectory"
-// (1044) with "defaultDirectoryBrowse" (1033), "save" (1019).
+// Controls by object name: drop-down list "curves", "add", "remove", edit "curveDirectory" with
+// "curveDirectoryBrowse", edit "defaultDirectory" with "defaultDirectoryBrowse", "save".
 class CTravelTimeCurvesPage : public CSettingsPage {
     Q_OBJECT
 
