@@ -23,7 +23,7 @@ public:
     // The confirmed folder's full path; empty until a folder is selected.
     QString selectedPath() const;
 
-    // Object names: "folders" (the tree), "status" (the status line), "buttons".
+    // For the tests. Object names: "folders" (the tree), "status" (the status line), "buttons".
     QTreeView* tree() const { return m_tree; }
 
 protected:

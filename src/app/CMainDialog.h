@@ -27,13 +27,14 @@ public:
     // pages (the first loads the settings), then the checks the command line asked for.
     void setVisible(bool visible) override;
 
+    // The window's parts as the tests look at them; the window itself does not call these.
     CTabControl* tabControl() const { return m_tabControl; }
     CResultView* resultView() const { return m_resultView; }
     CSettingsPage* page(int index) const;
     int pageCount() const { return static_cast<int>(m_pages.size()); }
-
     // The geometry of the dialog template in pixels of the dialog font.
     QSize fullSize() const { return m_fullSize; }
+
     QSize collapsedSize() const;
 
     // The handlers of the three buttons.

@@ -4,7 +4,7 @@
 #include <QString>
 
 // A push button whose caption breaks between words onto as many lines as its width needs.
-// text() holds the broken caption; caption() the one it was given.
+// text() holds the broken caption; caption(), for the tests, the one it was given.
 class CMultiLineButton : public QPushButton {
     Q_OBJECT
 

@@ -26,15 +26,17 @@ public:
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     QWidget* page(int index) const;
-    QString caption(int index) const;
     // The caption as the tab draws it: whole, in a smaller font when it is a little too
     // wide, or cut with an ellipsis.
     QString shownCaption(int index) const;
+    // In the control's coordinates.
+    QRect pageArea() const;
 
+    // The tabs as the tests look at them; the control itself does not call these.
+    QString caption(int index) const;
     int rowCount() const { return m_rowCount; }
     // In the control's coordinates.
     QRect tabRect(int index) const;
-    QRect pageArea() const;
 
 signals:
     void currentAboutToChange(int index);

@@ -30,14 +30,14 @@ public:
                           const std::vector<std::string>& drivers, bool isNew, SaveFunction save,
                           QWidget* parent = nullptr);
 
-    zaq::db::DataSourceDefinition definition() const;
-
     void accept() override;
 
+private:
+    // The definition as the dialog shows it, rows without a value left out.
+    zaq::db::DataSourceDefinition definition() const;
     // The keys offered for a driver, found by its name.
     static QStringList UsualKeys(const QString& driver);
 
-private:
     void addRow(const QString& key, const QString& value);
     int rowOf(const QString& key) const;
     void offerUsualKeys();
