@@ -12,6 +12,7 @@
 
 #include "pages/CPathEdit.h"
 #include "pages/CWrappingRadioButton.h"
+#include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
 
 namespace {

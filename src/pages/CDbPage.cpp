@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "pages/Cp1251Text.h"
 #include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
 
 namespace {

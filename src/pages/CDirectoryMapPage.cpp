@@ -15,6 +15,7 @@
 
 #include "pages/CEditMappingDialog.h"
 #include "pages/CWrappingHeaderView.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"

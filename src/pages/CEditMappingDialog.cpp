@@ -8,7 +8,7 @@
 
 #include "pages/CFieldEditGuard.h"
 #include "pages/CPathEdit.h"
-#include "pages/CSettingsPage.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "pages/CSettingsPage.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
 
 namespace {
 

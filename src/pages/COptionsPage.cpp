@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 

@@ -7,17 +7,9 @@
 
 #include "pages/CFieldEditGuard.h"
 #include "pages/ChooseFolder.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
-#include "platform/Encoding.h"
 #include "settings/CSettingsStore.h"
-
-QString FromCp1251(std::string_view cp1251) {
-    return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));
-}
-
-std::string ToCp1251(const QString& text) {
-    return zaq::Utf8ToCp1251(text.toStdString());
-}
 
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
 

@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "pages/Cp1251Text.h"
 #include "settings/FixedText.h"
 
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-
-// cp1251 fields meet the screen here.
-QString FromCp1251(std::string_view cp1251);
-std::string ToCp1251(const QString& text);
 
 // What every settings page shares: it edits its share of the global Settings in place,
 // copying every change at once, and its "Сохранить" writes the whole record.

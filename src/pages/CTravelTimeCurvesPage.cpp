@@ -12,6 +12,7 @@
 #include "pages/CAddCurveDialog.h"
 #include "pages/CFieldEditGuard.h"
 #include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Platform.h"
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"

@@ -13,11 +13,11 @@
 
 #include "pages/CDialogUnits.h"
 #include "pages/CFieldEditGuard.h"
-#include "pages/CSettingsPage.h"
 #include "pages/ChooseFolder.h"
-#include "settings/ListEditing.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
 
 namespace {
 
