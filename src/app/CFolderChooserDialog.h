@@ -10,6 +10,8 @@ class QModelIndex;
 class QTimer;
 class QTreeView;
 
+namespace zaq {
+
 // The modal folder browser: a tree of the file system's folders from its root, opened at
 // an initial folder; only a folder can be confirmed, and the status line shows the full path
 // of the selection.
@@ -45,3 +47,5 @@ private:
     QString m_initialFolder;
     QTimer* m_reveal = nullptr;
 };
+
+}  // namespace zaq

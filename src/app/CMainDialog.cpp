@@ -30,6 +30,8 @@
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 struct PageEntry {
@@ -313,3 +315,5 @@ void CMainDialog::writeResults() {
             return;
     }
 }
+
+}  // namespace zaq

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <vector>
 
+namespace zaq {
+
 class CMultiLineButton;
 class CResultView;
 class CSettingsPage;
@@ -67,3 +69,5 @@ private:
     QIcon m_icon;
     bool m_initialised = false;
 };
+
+}  // namespace zaq

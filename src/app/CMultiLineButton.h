@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QString>
 
+namespace zaq {
+
 // A push button whose caption breaks between words onto as many lines as its width needs.
 // text() holds the broken caption; caption(), for the tests, the one it was given.
 class CMultiLineButton : public QPushButton {
@@ -22,3 +24,5 @@ private:
 
     QString m_caption;
 };
+
+}  // namespace zaq

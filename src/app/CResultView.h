@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+namespace zaq {
+
 // The result pane: read-only, no wrapping, and the structure check's report sink.
 class CResultView : public QPlainTextEdit {
     Q_OBJECT
@@ -17,3 +19,5 @@ public:
     // The whole text with LF line breaks, exactly as shown.
     QString reportText() const;
 };
+
+}  // namespace zaq

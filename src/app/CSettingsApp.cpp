@@ -5,6 +5,8 @@
 #include "app/QtTranslations.h"
 #include "db/OdbcDatabaseLink.h"
 
+namespace zaq {
+
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
     InstallRussianTranslations(*this);
@@ -21,3 +23,5 @@ int CSettingsApp::run() {
     zaq::InstallPlatform(nullptr);
     return 0;
 }
+
+}  // namespace zaq

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <vector>
 
+namespace zaq {
+
 // A tab control whose tabs run in several rows, as wide as their captions; the row of the
 // selected tab sits next to the pages, the others above it. Each tab carries its page, a
 // child of the control placed below the rows. The control only reports selection changes;
@@ -72,3 +74,5 @@ private:
     int m_current = -1;
     int m_rowCount = 0;
 };
+
+}  // namespace zaq

@@ -13,6 +13,8 @@
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr const char* kTitle = "Добавление годографа";
@@ -86,3 +88,5 @@ void CAddCurveDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

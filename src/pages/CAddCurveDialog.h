@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
-class CPathEdit;
 class QLineEdit;
 class QPushButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Добавление годографа": the name and directory of a new curve. On OK it appends the curve
 // to the list in Settings; a name or path too long for its field is refused, not cut.
@@ -24,3 +27,5 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace zaq

@@ -15,6 +15,8 @@
 #include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 struct Format {
@@ -85,3 +87,5 @@ void CCssOutputPage::initialise() {
     }
     m_directory->edit()->setText(FromCp1251(settings.outputDirectory.view()));
 }
+
+}  // namespace zaq

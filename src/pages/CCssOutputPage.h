@@ -4,9 +4,12 @@
 
 #include "pages/CSettingsPage.h"
 
-class CPathEdit;
 class QButtonGroup;
 class QRadioButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Параметры сохранения данных в формате CSS 3.0": the number format and the directory of
 // the data ZAQ writes in CSS 3.0. A format the buttons do not offer stays as loaded, shown by
@@ -28,3 +31,5 @@ private:
     QButtonGroup* m_formatGroup = nullptr;
     CPathEdit* m_directory = nullptr;
 };
+
+}  // namespace zaq

@@ -14,6 +14,8 @@
 
 #include "platform/Platform.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr char kCaption[] = "Источник данных ODBC";
@@ -214,3 +216,5 @@ void CDataSourceEditDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

@@ -13,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace zaq {
+
 // One data source as the operator defines it: the name, a driver from the installed ones and
 // the attributes as key = value rows, with the usual keys of the driver offered as empty rows.
 // A row without a value is left out. OK hands the definition to save and stays open, with the
@@ -50,3 +52,5 @@ private:
     SaveFunction m_save;
     QStringList m_offered;
 };
+
+}  // namespace zaq

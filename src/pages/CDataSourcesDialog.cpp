@@ -14,6 +14,8 @@
 #include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 
+namespace zaq {
+
 namespace {
 
 using zaq::db::DataSourceScope;
@@ -318,3 +320,5 @@ bool RunDataSourcesDialog(QWidget* parent) {
     dialog.exec();
     return true;
 }
+
+}  // namespace zaq

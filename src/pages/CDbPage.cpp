@@ -13,6 +13,8 @@
 #include "settings/CSettingsStore.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 // Names in the list are cp1251, as every text the settings hold.
@@ -207,3 +209,5 @@ void CDbPage::onAdministrator() {
     fillList(store);
     select(m_dataSource->count() > 0 ? 0 : -1);
 }
+
+}  // namespace zaq

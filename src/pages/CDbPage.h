@@ -7,8 +7,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace zaq {
+
 class CSettingsStore;
-}
 
 // "БД ZAQ": the data source, user and password of the ZAQ database. Its initialisation is
 // where the settings are loaded at start-up. CCssDbPage is the same page on the CSS values.
@@ -57,3 +57,5 @@ private:
     QLineEdit* m_password = nullptr;
     QPushButton* m_test = nullptr;
 };
+
+}  // namespace zaq

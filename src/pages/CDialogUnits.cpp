@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QString>
 
+namespace zaq {
+
 namespace {
 
 // MulDiv: the product divided with rounding half away from zero.
@@ -46,3 +48,5 @@ QSize CDialogUnits::size(int width, int height) const {
 QRect CDialogUnits::rect(int left, int top, int width, int height) const {
     return QRect(x(left), y(top), x(width), y(height));
 }
+
+}  // namespace zaq

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace zaq {
+
 // Dialog units to pixels the way Windows converts them for a dialog font: a horizontal unit
 // is a quarter of the font's average character width, a vertical one an eighth of its height,
 // and every coordinate is rounded on its own.
@@ -26,3 +28,5 @@ private:
     int m_baseWidth;
     int m_baseHeight;
 };
+
+}  // namespace zaq

@@ -10,6 +10,8 @@
 #include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 struct Directory {
@@ -92,3 +94,5 @@ void CDirectoriesPage::initialise() {
         }
     }
 }
+
+}  // namespace zaq

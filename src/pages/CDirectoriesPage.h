@@ -7,6 +7,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
 // "Каталоги": the six directories ZAQ works with, each an edit with a "..." folder button.
 //
 // Controls by object name: edits "zaqDirectory", "dataDirectory", "tebDirectory",
@@ -25,3 +27,5 @@ private:
     std::array<QLineEdit*, kDirectories> m_edits{};
     std::array<QPushButton*, kDirectories> m_browse{};
 };
+
+}  // namespace zaq

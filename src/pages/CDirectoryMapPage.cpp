@@ -22,6 +22,8 @@
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 void Inform(const std::string& text) {
@@ -165,3 +167,5 @@ void CDirectoryMapPage::onRemove() {
     m_list->removeRow(row);
     Inform("Отображение удалено");
 }
+
+}  // namespace zaq

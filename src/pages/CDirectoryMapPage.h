@@ -7,6 +7,8 @@
 class QPushButton;
 class QTableWidget;
 
+namespace zaq {
+
 // "Список отображений каталогов": which local directory holds the data of a directory name
 // that the database records. Row r of the list always shows the mapping at position r + 1;
 // "Изменить" and "Удалить" act on the first selected row.
@@ -37,3 +39,5 @@ private:
 // The widths of the name and local-directory columns for a list whose client area is
 // clientWidth pixels wide: a third and two thirds, fractions dropped.
 std::pair<int, int> MappingColumnWidths(int clientWidth);
+
+}  // namespace zaq

@@ -13,6 +13,8 @@
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr const char* kTitle = "Редактирование отображения каталогов";
@@ -108,3 +110,5 @@ void CEditMappingDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
-class CPathEdit;
 class QLineEdit;
 class QPushButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Редактирование отображения каталогов": adds a mapping, or changes the local directory of
 // the mapping in a given row. It writes into Settings only on OK; a name or directory too long
@@ -31,3 +34,5 @@ private:
     CPathEdit* m_localDirectory = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace zaq

@@ -11,6 +11,8 @@
 #include "platform/Platform.h"
 #include "settings/ListEditing.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr const char* kCaption = "Недопустимый символ";
@@ -105,3 +107,5 @@ QString FieldCaption(const QLineEdit* edit) {
     }
     return {};
 }
+
+}  // namespace zaq

@@ -18,6 +18,8 @@
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 // The page must fit below the rows of tabs of a window of fixed size: the boxes keep close
@@ -200,3 +202,5 @@ void COptionsPage::chooseProgram() {
         m_program->edit()->setText(name);
     }
 }
+
+}  // namespace zaq

@@ -2,9 +2,12 @@
 
 #include "pages/CSettingsPage.h"
 
-class CPathEdit;
 class QCheckBox;
 class QRadioButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Дополнительно": the LASTID and file-list sources, saving results into the CSS database,
 // the default amplitude calculation and the external F-K program. The CSS choices are open
@@ -42,3 +45,5 @@ private:
     CPathEdit* m_program = nullptr;
     CPathEdit* m_exchange = nullptr;
 };
+
+}  // namespace zaq

@@ -7,6 +7,8 @@
 
 #include "pages/DialogFields.h"
 
+namespace zaq {
+
 CPathEdit::CPathEdit(const QString& name, QWidget* parent) : QWidget(parent) {
     // As tall as its edit and button: a row of its own never takes spare height.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -27,3 +29,5 @@ CPathEdit::CPathEdit(const QString& name, QWidget* parent) : QWidget(parent) {
 void CPathEdit::setSpacing(int spacing) {
     layout()->setSpacing(spacing);
 }
+
+}  // namespace zaq

@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
 // An edit for a path with its "..." button on the right, as every path field of the pages
 // and their dialogs has it. The edit takes the name given, the button that name with
 // "Browse" appended; the owner labels the edit and decides what the button chooses.
@@ -27,3 +29,5 @@ private:
     QLineEdit* m_edit = nullptr;
     QPushButton* m_browse = nullptr;
 };
+
+}  // namespace zaq

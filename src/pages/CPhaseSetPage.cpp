@@ -11,6 +11,8 @@
 #include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 // In the order of the set numbers 0 to 3.
@@ -58,3 +60,5 @@ void CPhaseSetPage::initialise() {
         m_sets[static_cast<std::size_t>(active)]->setChecked(true);
     }
 }
+
+}  // namespace zaq

@@ -8,6 +8,8 @@ class QButtonGroup;
 class QPushButton;
 class QRadioButton;
 
+namespace zaq {
+
 // "Активный набор фаз": which phase set ZAQ works with, and the "..." buttons that open the
 // phase lists of the three sets that have one. A set number outside 0 to 3 stays as loaded,
 // shown by no button, until one is clicked.
@@ -29,3 +31,5 @@ private:
     std::array<QPushButton*, kListedSets> m_lists{};
     QButtonGroup* m_group = nullptr;
 };
+
+}  // namespace zaq

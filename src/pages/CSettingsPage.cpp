@@ -11,6 +11,8 @@
 #include "pages/DialogFields.h"
 #include "settings/CSettingsStore.h"
 
+namespace zaq {
+
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
 
 QSize CSettingsPage::sizeHint() const {
@@ -78,3 +80,5 @@ void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
         edit->setText(path);
     }
 }
+
+}  // namespace zaq

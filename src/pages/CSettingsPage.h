@@ -17,6 +17,8 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
 // What every settings page shares: it edits its share of the global Settings in place,
 // copying every change at once, and its "Сохранить" writes the whole record.
 class CSettingsPage : public QWidget {
@@ -93,3 +95,5 @@ void StoreIfChanged(const QString& text, zaq::FixedText<N>& field) {
         field.assign(ToCp1251(text));
     }
 }
+
+}  // namespace zaq

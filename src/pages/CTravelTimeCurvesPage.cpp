@@ -17,6 +17,8 @@
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr const char* kAddTitle = "Добавление годографа";
@@ -162,3 +164,5 @@ void CTravelTimeCurvesPage::onRemove() {
     settings.currentCurve = 0;
     Inform("Годограф удален", kRemoveTitle);
 }
+
+}  // namespace zaq

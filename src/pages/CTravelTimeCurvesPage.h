@@ -2,10 +2,13 @@
 
 #include "pages/CSettingsPage.h"
 
-class CFieldEditGuard;
-class CPathEdit;
 class QComboBox;
 class QPushButton;
+
+namespace zaq {
+
+class CFieldEditGuard;
+class CPathEdit;
 
 // "Годографы": the travel-time curves, the current one (N#, 65535 when none), the directory of
 // the current curve and the default directory for new ones. While no curve is selected the
@@ -34,3 +37,5 @@ private:
     CFieldEditGuard* m_curveDirectoryGuard = nullptr;
     CPathEdit* m_defaultDirectory = nullptr;
 };
+
+}  // namespace zaq

@@ -8,6 +8,8 @@
 #include "platform/ProcessInfo.h"
 #include "platform/WinePrefix.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr const char* kTitle = "Выбор каталога";
@@ -60,3 +62,5 @@ std::string ChooseFolder(std::string_view initialPath, std::string_view field) {
     }
     return {};
 }
+
+}  // namespace zaq

@@ -19,6 +19,8 @@
 #include "platform/Platform.h"
 #include "settings/ListEditing.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr qsizetype kInitialPathLength = 255;
@@ -133,3 +135,5 @@ void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMarg
                                units.y(verticalMargin));
     layout->setSpacing(units.y(2));
 }
+
+}  // namespace zaq
