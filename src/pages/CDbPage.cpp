@@ -19,8 +19,9 @@ namespace {
 
 // Names in the list are cp1251, as every text the settings hold.
 QString ItemText(const zaq::DataSourceEntry& entry) {
-    return FromCp1251(entry.name) +
-           (entry.kind == zaq::kSystemDataSource ? " (System DSN)" : " (User DSN)");
+    return FromCp1251(entry.name) + (entry.kind == zaq::kSystemDataSource
+                                         ? QStringLiteral(" (System DSN)")
+                                         : QStringLiteral(" (User DSN)"));
 }
 
 }  // namespace
@@ -36,22 +37,23 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     }
     QGroupBox* frame = makeFrame();
 
-    m_administrator = new QPushButton("Вызов ODBC Data Source Administrator", frame);
+    m_administrator =
+        new QPushButton(QStringLiteral("Вызов ODBC Data Source Administrator"), frame);
     m_administrator->setObjectName("odbcAdministrator");
-    auto* dataSourceLabel = new QLabel("Название источника данных", frame);
+    auto* dataSourceLabel = new QLabel(QStringLiteral("Название источника данных"), frame);
     m_dataSource = new QComboBox(frame);
     m_dataSource->setObjectName("dataSource");
     m_dataSource->setEditable(false);
     m_dataSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* userLabel = new QLabel("Имя пользователя", frame);
+    auto* userLabel = new QLabel(QStringLiteral("Имя пользователя"), frame);
     m_user = new QLineEdit(frame);
     m_user->setObjectName("user");
-    auto* passwordLabel = new QLabel("Пароль пользователя", frame);
+    auto* passwordLabel = new QLabel(QStringLiteral("Пароль пользователя"), frame);
     m_password = new QLineEdit(frame);
     m_password->setObjectName("password");
     m_password->setEchoMode(QLineEdit::Password);
     makeSaveButton(frame);
-    m_test = new QPushButton("Тест", frame);
+    m_test = new QPushButton(QStringLiteral("Тест"), frame);
     m_test->setObjectName("test");
 
     dataSourceLabel->setBuddy(m_dataSource);
@@ -119,7 +121,7 @@ void CDbPage::showSettings(zaq::CSettingsStore& store) {
     if (isCss()) {
         // One blank: no CSS database. Gone once the administrator refills the list.
         const QSignalBlocker blocker(m_dataSource);
-        m_dataSource->addItem(" ");
+        m_dataSource->addItem(QStringLiteral(" "));
     }
     store.EnumerateDataSources();
     fillList(store);
@@ -154,7 +156,7 @@ void CDbPage::select(int index) {
 void CDbPage::findStoredDataSource() {
     // The blank keeps a stored "AB" off the item of "ABC". The search starts behind the first
     // item and comes back to it last.
-    const QString search = FromCp1251(dataSourceField().view()) + ' ';
+    const QString search = FromCp1251(dataSourceField().view()) + QLatin1Char(' ');
     const int count = m_dataSource->count();
     for (int step = 1; step <= count; ++step) {
         const int index = step % count;
@@ -168,9 +170,9 @@ void CDbPage::findStoredDataSource() {
 
 void CDbPage::applySelectionRule(bool onSelectionChange) {
     QString text = m_dataSource->currentIndex() >= 0 ? m_dataSource->currentText() : QString();
-    qsizetype cut = text.indexOf(" (System");
+    qsizetype cut = text.indexOf(QStringLiteral(" (System"));
     if (cut < 0) {
-        cut = text.indexOf(" (User");
+        cut = text.indexOf(QStringLiteral(" (User"));
     }
     if (cut >= 0) {
         text.truncate(cut);

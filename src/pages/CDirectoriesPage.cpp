@@ -51,12 +51,12 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < kDirectories; ++i) {
         const Directory& directory = kRows[i];
-        auto* label = new QLabel(directory.label, frame);
+        auto* label = new QLabel(QString::fromUtf8(directory.label), frame);
         label->setWordWrap(true);
         if (i > 0) {
             label->setContentsMargins(0, kPairGap, 0, 0);
         }
-        auto* path = new CPathEdit(directory.name, frame);
+        auto* path = new CPathEdit(QString::fromLatin1(directory.name), frame);
         QLineEdit* edit = path->edit();
         QPushButton* browse = path->browseButton();
         label->setBuddy(edit);

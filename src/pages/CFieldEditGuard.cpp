@@ -97,7 +97,7 @@ QString FieldCaption(const QLineEdit* edit) {
             const QString text = label->text().simplified();
             QString caption;
             for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i] == '&' && i + 1 < text.size()) {
+                if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
                     ++i;
                 }
                 caption += text[i];

@@ -85,7 +85,7 @@ QString CharacterWithoutCp1251(const QString& text) {
             continue;
         }
         const QString number =
-            QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QChar('0')).toUpper();
+            QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
         const bool visible =
             !lone && QChar::isPrint(code) && !QChar::isMark(code) && !QChar::isSpace(code);
         return visible ? QStringLiteral("«%1» (%2)").arg(character, number) : number;
