@@ -54,7 +54,7 @@ public:
 
 int RunZaq(int argc, char** argv) {
     zaq::RecordCommandLine(1, argv);
-    CSettingsApp app(argc, argv);
+    zaq::CSettingsApp app(argc, argv);
     FirstExpose filter;
     app.installEventFilter(&filter);
     return app.run();

@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace zaq {
+
 CFolderChooserDialog::CFolderChooserDialog(const QString& title, const QString& initialPath,
                                            QWidget* parent)
     : QDialog(parent) {
@@ -129,3 +131,5 @@ void CFolderChooserDialog::onCurrentChanged(const QModelIndex& current) {
     m_status->setText(folder ? QDir::toNativeSeparators(path) : QString());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(folder);
 }
+
+}  // namespace zaq

@@ -10,6 +10,8 @@ class QModelIndex;
 class QTimer;
 class QTreeView;
 
+namespace zaq {
+
 // The modal folder browser: a tree of the file system's folders from its root, opened at
 // an initial folder; only a folder can be confirmed, and the status line shows the full path
 // of the selection.
@@ -23,7 +25,7 @@ public:
     // The confirmed folder's full path; empty until a folder is selected.
     QString selectedPath() const;
 
-    // Object names: "folders" (the tree), "status" (the status line), "buttons".
+    // For the tests. Object names: "folders" (the tree), "status" (the status line), "buttons".
     QTreeView* tree() const { return m_tree; }
 
 protected:
@@ -45,3 +47,5 @@ private:
     QString m_initialFolder;
     QTimer* m_reveal = nullptr;
 };
+
+}  // namespace zaq

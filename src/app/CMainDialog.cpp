@@ -30,6 +30,8 @@
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 struct PageEntry {
@@ -73,7 +75,7 @@ QPoint PageOffset(const PageEntry& entry, const CDialogUnits& units) {
                   scale(entry.y - kWindowsRowsEnd, units.baseHeight(), kWindowsBaseHeight));
 }
 
-// Template 102, in dialog units.
+// The window's template, in dialog units.
 constexpr int kWindowWidth = 562;
 constexpr int kWindowHeight = 255;
 
@@ -313,3 +315,5 @@ void CMainDialog::writeResults() {
             return;
     }
 }
+
+}  // namespace zaq

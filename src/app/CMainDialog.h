@@ -6,6 +6,8 @@
 #include <QSize>
 #include <vector>
 
+namespace zaq {
+
 class CMultiLineButton;
 class CResultView;
 class CSettingsPage;
@@ -15,8 +17,7 @@ class CTabControl;
 // button and the two result-view buttons in the middle, the result pane on the right. It opens
 // collapsed, cut off just before the pane, and widens to show the pane when a check runs.
 //
-// Controls by object name: "tabs" (1000), "check" (1059), "writeResults" (1060),
-// "closeView" (1061), "results" (1046).
+// Controls by object name: "tabs", "check", "writeResults", "closeView", "results".
 class CMainDialog : public QDialog {
     Q_OBJECT
 
@@ -28,13 +29,14 @@ public:
     // pages (the first loads the settings), then the checks the command line asked for.
     void setVisible(bool visible) override;
 
+    // The window's parts as the tests look at them; the window itself does not call these.
     CTabControl* tabControl() const { return m_tabControl; }
     CResultView* resultView() const { return m_resultView; }
     CSettingsPage* page(int index) const;
     int pageCount() const { return static_cast<int>(m_pages.size()); }
-
     // The geometry of the dialog template in pixels of the dialog font.
     QSize fullSize() const { return m_fullSize; }
+
     QSize collapsedSize() const;
 
     // The handlers of the three buttons.
@@ -67,3 +69,5 @@ private:
     QIcon m_icon;
     bool m_initialised = false;
 };
+
+}  // namespace zaq

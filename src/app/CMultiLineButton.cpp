@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+namespace zaq {
+
 namespace {
 
 constexpr int kTextMargin = 4;
@@ -49,3 +51,5 @@ void CMultiLineButton::breakCaption() {
         setText(text);
     }
 }
+
+}  // namespace zaq

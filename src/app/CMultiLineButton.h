@@ -3,8 +3,10 @@
 #include <QPushButton>
 #include <QString>
 
+namespace zaq {
+
 // A push button whose caption breaks between words onto as many lines as its width needs.
-// text() holds the broken caption; caption() the one it was given.
+// text() holds the broken caption; caption(), for the tests, the one it was given.
 class CMultiLineButton : public QPushButton {
     Q_OBJECT
 
@@ -22,3 +24,5 @@ private:
 
     QString m_caption;
 };
+
+}  // namespace zaq

@@ -3,7 +3,9 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-// The result pane (edit 1046): read-only, no wrapping, and the structure check's report sink.
+namespace zaq {
+
+// The result pane: read-only, no wrapping, and the structure check's report sink.
 class CResultView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -17,3 +19,5 @@ public:
     // The whole text with LF line breaks, exactly as shown.
     QString reportText() const;
 };
+
+}  // namespace zaq

@@ -4,6 +4,8 @@
 #include "app/QtPlatform.h"
 #include "app/QtTranslations.h"
 
+namespace zaq {
+
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
     InstallRussianTranslations(*this);
@@ -19,3 +21,5 @@ int CSettingsApp::run() {
     zaq::InstallPlatform(nullptr);
     return 0;
 }
+
+}  // namespace zaq

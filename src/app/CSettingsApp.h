@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace zaq {
+
 // The application: installs the GUI's platform and the ODBC database layer, runs the main
 // window modally and ends when it closes. Nothing is saved on the way out.
 class CSettingsApp : public QApplication {
@@ -12,3 +14,5 @@ public:
 
     int run();
 };
+
+}  // namespace zaq

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zaq {
+
 namespace {
 
 constexpr int kMargin = 2;                     // between the control's edge and the tabs
@@ -282,3 +284,5 @@ void CTabControl::changeEvent(QEvent* event) {
     }
     QWidget::changeEvent(event);
 }
+
+}  // namespace zaq

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <vector>
 
+namespace zaq {
+
 // A tab control whose tabs run in several rows, as wide as their captions; the row of the
 // selected tab sits next to the pages, the others above it. Each tab carries its page, a
 // child of the control placed below the rows. The control only reports selection changes;
@@ -26,15 +28,17 @@ public:
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     QWidget* page(int index) const;
-    QString caption(int index) const;
     // The caption as the tab draws it: whole, in a smaller font when it is a little too
     // wide, or cut with an ellipsis.
     QString shownCaption(int index) const;
+    // In the control's coordinates.
+    QRect pageArea() const;
 
+    // The tabs as the tests look at them; the control itself does not call these.
+    QString caption(int index) const;
     int rowCount() const { return m_rowCount; }
     // In the control's coordinates.
     QRect tabRect(int index) const;
-    QRect pageArea() const;
 
 signals:
     void currentAboutToChange(int index);
@@ -70,3 +74,5 @@ private:
     int m_current = -1;
     int m_rowCount = 0;
 };
+
+}  // namespace zaq

@@ -5,6 +5,8 @@
 
 #include "platform/AsciiCase.h"
 
+namespace zaq {
+
 namespace {
 
 bool IsOneOf(std::string_view argument, const std::array<std::string_view, 3>& forms) {
@@ -34,3 +36,5 @@ CommandLineSwitches CommandLineSwitches::Read(const std::vector<std::string>& ar
     }
     return switches;
 }
+
+}  // namespace zaq

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace zaq {
+
 namespace {
 
 struct FileCloser {
@@ -29,3 +31,5 @@ LogFileResult WriteLogFile(const std::string& path, std::string_view text) {
     const bool closed = std::fclose(file.release()) == 0;
     return written && closed ? LogFileResult::Written : LogFileResult::WriteFailed;
 }
+
+}  // namespace zaq

@@ -5,6 +5,8 @@
 
 #include "app/CResultView.h"
 
+namespace zaq {
+
 namespace {
 
 QPointer<QWidget>& MainWindow() {
@@ -34,3 +36,5 @@ QWidget* PublishedMainWindow() {
 CResultView* PublishedResultView() {
     return ResultView().data();
 }
+
+}  // namespace zaq

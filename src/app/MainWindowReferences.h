@@ -1,7 +1,10 @@
 #pragma once
 
-class CResultView;
 class QWidget;
+
+namespace zaq {
+
+class CResultView;
 
 // The main window and its result pane, published by the window for the report sink and for
 // boxes owned by the main window. Both go back to null when their widgets are destroyed.
@@ -9,3 +12,5 @@ void PublishMainWindow(QWidget* window);
 void PublishResultView(CResultView* view);
 QWidget* PublishedMainWindow();
 CResultView* PublishedResultView();
+
+}  // namespace zaq

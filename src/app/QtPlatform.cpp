@@ -15,6 +15,8 @@
 #include "pages/CDataSourcesDialog.h"
 #include "pages/DialogFields.h"
 
+namespace zaq {
+
 namespace {
 
 QString FromUtf8(std::string_view text) {
@@ -196,3 +198,5 @@ std::optional<std::string> QtPlatform::ChooseSaveFile(const zaq::FileDialogReque
 bool QtPlatform::OpenOdbcAdministrator() {
     return RunDataSourcesDialog(PublishedMainWindow());
 }
+
+}  // namespace zaq

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+namespace zaq {
+
 // The operator's side in the GUI: Qt message boxes, the folder browser, Qt's file dialogs
 // and the result pane of the main window (see MainWindowReferences.h).
 class QtPlatform : public zaq::Platform {
@@ -15,3 +17,5 @@ public:
     // The "Источники данных ODBC" dialog; true when it was closed normally.
     bool OpenOdbcAdministrator() override;
 };
+
+}  // namespace zaq

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace zaq {
+
 bool InstallRussianTranslations(QCoreApplication& app) {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QLocale::setDefault(russian);
@@ -16,3 +18,5 @@ bool InstallRussianTranslations(QCoreApplication& app) {
     }
     return QCoreApplication::installTranslator(translator);
 }
+
+}  // namespace zaq

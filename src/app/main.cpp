@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     // Before Qt takes out the arguments it knows: the switches and the connection words are
     // looked for in the whole command line.
     zaq::RecordCommandLine(argc, argv);
-    CSettingsApp app(argc, argv);
+    zaq::CSettingsApp app(argc, argv);
     qInstallMessageHandler(nullptr);
     for (const QString& message : StartMessages()) {
         qWarning("%s", qPrintable(message));

@@ -7,10 +7,13 @@
 #include <QPushButton>
 
 #include "pages/CFieldEditGuard.h"
-#include "pages/CSettingsPage.h"
+#include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -24,11 +27,7 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
-    m_directory = new QLineEdit(this);
-    m_directory->setObjectName(QStringLiteral("directory"));
-    m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("directoryBrowse"));
-    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    m_directory = new CPathEdit(QStringLiteral("directory"), this);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
@@ -39,27 +38,29 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
     auto* nameLabel = new QLabel(QStringLiteral("Символическое имя годографа"), this);
     nameLabel->setBuddy(m_name);
     auto* directoryLabel = new QLabel(QStringLiteral("Путь к каталогу"), this);
-    directoryLabel->setBuddy(m_directory);
-    grid->addWidget(nameLabel, 0, 0, 1, 2);
-    grid->addWidget(m_name, 1, 0, 1, 2);
-    grid->addWidget(directoryLabel, 2, 0, 1, 2);
+    directoryLabel->setBuddy(m_directory->edit());
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(m_name, 1, 0);
+    grid->addWidget(directoryLabel, 2, 0);
     grid->addWidget(m_directory, 3, 0);
-    grid->addWidget(m_browse, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0);
     SetTemplateSpacing(grid, this);
+    m_directory->setSpacing(grid->horizontalSpacing());
     TakeTemplateSize(this, 156, 79);
 
-    m_directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
+    QLineEdit* directory = m_directory->edit();
+    directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
     // A path longer than the edit shows its beginning, as a Windows edit does.
-    m_directory->setCursorPosition(0);
+    directory->setCursorPosition(0);
     CFieldEditGuard::Attach(m_name);
-    CFieldEditGuard::Attach(m_directory);
+    CFieldEditGuard::Attach(directory);
 
-    connect(m_browse, &QPushButton::clicked, this, [this] { ChooseFolderInto(m_directory); });
+    connect(m_directory, &CPathEdit::browseClicked, this,
+            [this] { ChooseFolderInto(m_directory->edit()); });
     connect(m_ok, &QPushButton::clicked, this, &CAddCurveDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CAddCurveDialog::reject);
 }
@@ -73,16 +74,19 @@ void CAddCurveDialog::accept() {
         m_name->setFocus();
         return;
     }
-    if (!FitsField(m_directory->text(), decltype(zaq::TravelTimeCurve::directory)::kCapacity,
+    QLineEdit* directory = m_directory->edit();
+    if (!FitsField(directory->text(), decltype(zaq::TravelTimeCurve::directory)::kCapacity,
                    "Путь к каталогу", kTitle) ||
-        !NotDeletionMarker(m_directory->text(), "Путь к каталогу", kTitle)) {
-        m_directory->setFocus();
+        !NotDeletionMarker(directory->text(), "Путь к каталогу", kTitle)) {
+        directory->setFocus();
         return;
     }
     // The page refuses "Добавить" on a full list before this opens.
-    if (!zaq::AppendCurve(settings, ToCp1251(m_name->text()), ToCp1251(m_directory->text()))) {
+    if (!zaq::AppendCurve(settings, ToCp1251(m_name->text()), ToCp1251(directory->text()))) {
         reject();
         return;
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

@@ -5,11 +5,14 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
+class CPathEdit;
+
 // "Добавление годографа": the name and directory of a new curve. On OK it appends the curve
 // to the list in Settings; a name or path too long for its field is refused, not cut.
 //
-// Controls by object name: edits "name" (1046) and "directory" (1048) with
-// "directoryBrowse" (1032); "ok" (1), "cancel" (2).
+// Controls by object name: edits "name" and "directory" with "directoryBrowse"; "ok", "cancel".
 class CAddCurveDialog : public QDialog {
     Q_OBJECT
 
@@ -20,8 +23,9 @@ public:
 
 private:
     QLineEdit* m_name = nullptr;
-    QLineEdit* m_directory = nullptr;
-    QPushButton* m_browse = nullptr;
+    CPathEdit* m_directory = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace zaq

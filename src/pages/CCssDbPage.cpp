@@ -2,6 +2,8 @@
 
 #include "store/CSettingsStore.h"
 
+namespace zaq {
+
 CCssDbPage::CCssDbPage(QWidget* parent) : CDbPage(Database::Css, parent) {}
 
 void CCssDbPage::initialise() {
@@ -12,3 +14,5 @@ void CCssDbPage::initialise() {
     applySelectionRule(true);
     lockInRestrictedMode();
 }
+
+}  // namespace zaq

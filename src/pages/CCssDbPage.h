@@ -2,6 +2,8 @@
 
 #include "pages/CDbPage.h"
 
+namespace zaq {
+
 // "БД CSS": the ZAQ database page on the CSS values, with a blank first item that stands for
 // no CSS database. Same object names as CDbPage.
 class CCssDbPage : public CDbPage {
@@ -12,3 +14,5 @@ public:
 
     void initialise() override;
 };
+
+}  // namespace zaq

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
@@ -11,9 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "pages/CPathEdit.h"
 #include "pages/CWrappingRadioButton.h"
-#include "pages/DialogFields.h"
+#include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -62,28 +64,19 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
         new QLabel(QStringLiteral("Каталог для сохранения данных в формате CSS 3.0"), frame);
     label->setWordWrap(true);
     column->addWidget(label);
-    auto* directoryRow = new QHBoxLayout;
-    directoryRow->setSpacing(kSpacing);
-    m_directory = new QLineEdit(frame);
-    m_directory->setObjectName(QStringLiteral("outputDirectory"));
-    m_browse = new QPushButton(QStringLiteral("..."), frame);
-    m_browse->setObjectName(QStringLiteral("outputDirectoryBrowse"));
-    m_browse->setFixedSize(DialogUnits(this, 19, 16));
-    label->setBuddy(m_directory);
-    directoryRow->addWidget(m_directory);
-    directoryRow->addWidget(m_browse);
-    column->addLayout(directoryRow);
+    m_directory = new CPathEdit(QStringLiteral("outputDirectory"), frame);
+    m_directory->setSpacing(kSpacing);
+    label->setBuddy(m_directory->edit());
+    column->addWidget(m_directory);
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();
 
-    bindEdit(m_directory, zaq::GlobalSettings().outputDirectory);
+    bindEdit(m_directory->edit(), zaq::GlobalSettings().outputDirectory);
     connect(m_formatGroup, &QButtonGroup::idClicked, this,
             [](int id) { zaq::GlobalSettings().outputFormat = static_cast<std::int16_t>(id); });
-    connect(m_browse, &QPushButton::clicked, this, [this] { chooseFolderFor(m_directory); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_directory, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_directory->edit()); });
 }
 
 void CCssOutputPage::initialise() {
@@ -92,5 +85,7 @@ void CCssOutputPage::initialise() {
     if (format >= 0 && format < static_cast<int>(kFormats)) {
         m_formats[static_cast<std::size_t>(format)]->setChecked(true);
     }
-    m_directory->setText(FromCp1251(settings.outputDirectory.view()));
+    m_directory->edit()->setText(FromCp1251(settings.outputDirectory.view()));
 }
+
+}  // namespace zaq

@@ -5,16 +5,18 @@
 #include "pages/CSettingsPage.h"
 
 class QButtonGroup;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Параметры сохранения данных в формате CSS 3.0": the number format and the directory of
 // the data ZAQ writes in CSS 3.0. A format the buttons do not offer stays as loaded, shown by
 // no button, until one is clicked.
 //
-// Controls by object name: radio buttons "formatI4" (1049), "formatF4" (1050), "formatS4"
-// (1051); edit "outputDirectory" (1013) and its "outputDirectoryBrowse" (1032); "save" (1019).
+// Controls by object name: radio buttons "formatI4", "formatF4", "formatS4"; edit "outputDirectory"
+// and its "outputDirectoryBrowse"; "save".
 class CCssOutputPage : public CSettingsPage {
     Q_OBJECT
 
@@ -27,7 +29,7 @@ private:
     static constexpr std::size_t kFormats = 3;
     std::array<QRadioButton*, kFormats> m_formats{};
     QButtonGroup* m_formatGroup = nullptr;
-    QLineEdit* m_directory = nullptr;
-    QPushButton* m_browse = nullptr;
-    QPushButton* m_save = nullptr;
+    CPathEdit* m_directory = nullptr;
 };
+
+}  // namespace zaq

@@ -14,12 +14,14 @@
 
 #include "platform/Platform.h"
 
+namespace zaq {
+
 namespace {
 
 constexpr char kCaption[] = "Источник данных ODBC";
 
 bool IsSqlite(const QString& driver) {
-    return driver.contains("sqlite", Qt::CaseInsensitive);
+    return driver.contains(QStringLiteral("sqlite"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
                                              const std::vector<std::string>& drivers, bool isNew,
                                              SaveFunction save, QWidget* parent)
     : QDialog(parent), m_save(std::move(save)) {
-    setWindowTitle(isNew ? "Новый источник данных ODBC" : "Изменение источника данных ODBC");
+    setWindowTitle(isNew ? QStringLiteral("Новый источник данных ODBC")
+                         : QStringLiteral("Изменение источника данных ODBC"));
     setModal(true);
 
     m_name = new QLineEdit(QString::fromStdString(definition.name), this);
@@ -52,7 +55,8 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
 
     m_attributes = new QTableWidget(0, 2, this);
     m_attributes->setObjectName("attributes");
-    m_attributes->setHorizontalHeaderLabels({"Параметр", "Значение"});
+    m_attributes->setHorizontalHeaderLabels(
+        {QStringLiteral("Параметр"), QStringLiteral("Значение")});
     m_attributes->horizontalHeader()->setStretchLastSection(true);
     m_attributes->verticalHeader()->setVisible(false);
     m_attributes->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -61,21 +65,21 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
         addRow(QString::fromStdString(attribute.key), QString::fromStdString(attribute.value));
     }
 
-    auto* addRowButton = new QPushButton("Добавить параметр", this);
+    auto* addRowButton = new QPushButton(QStringLiteral("Добавить параметр"), this);
     addRowButton->setObjectName("addRow");
-    auto* removeRowButton = new QPushButton("Удалить параметр", this);
+    auto* removeRowButton = new QPushButton(QStringLiteral("Удалить параметр"), this);
     removeRowButton->setObjectName("removeRow");
-    m_chooseFile = new QPushButton("Файл базы данных...", this);
+    m_chooseFile = new QPushButton(QStringLiteral("Файл базы данных..."), this);
     m_chooseFile->setObjectName("chooseFile");
-    auto* ok = new QPushButton("OK", this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName("ok");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Отмена", this);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName("cancel");
 
     auto* form = new QFormLayout;
-    form->addRow("Имя источника данных", m_name);
-    form->addRow("Драйвер", m_driver);
+    form->addRow(QStringLiteral("Имя источника данных"), m_name);
+    form->addRow(QStringLiteral("Драйвер"), m_driver);
     auto* rowButtons = new QHBoxLayout;
     rowButtons->addWidget(addRowButton);
     rowButtons->addWidget(removeRowButton);
@@ -87,7 +91,7 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
     buttons->addWidget(cancel);
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
-    column->addWidget(new QLabel("Параметры (пустые не записываются)", this));
+    column->addWidget(new QLabel(QStringLiteral("Параметры (пустые не записываются)"), this));
     column->addWidget(m_attributes);
     column->addLayout(rowButtons);
     column->addLayout(buttons);
@@ -112,15 +116,15 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
 }
 
 QStringList CDataSourceEditDialog::UsualKeys(const QString& driver) {
-    if (driver.contains("postgres", Qt::CaseInsensitive)) {
-        return {"Servername", "Port", "Database"};
+    if (driver.contains(QStringLiteral("postgres"), Qt::CaseInsensitive)) {
+        return {QStringLiteral("Servername"), QStringLiteral("Port"), QStringLiteral("Database")};
     }
-    if (driver.contains("mariadb", Qt::CaseInsensitive) ||
-        driver.contains("mysql", Qt::CaseInsensitive)) {
-        return {"Server", "Port", "Database"};
+    if (driver.contains(QStringLiteral("mariadb"), Qt::CaseInsensitive) ||
+        driver.contains(QStringLiteral("mysql"), Qt::CaseInsensitive)) {
+        return {QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("Database")};
     }
     if (IsSqlite(driver)) {
-        return {"Database"};
+        return {QStringLiteral("Database")};
     }
     return {};
 }
@@ -170,7 +174,7 @@ void CDataSourceEditDialog::offerUsualKeys() {
 }
 
 void CDataSourceEditDialog::chooseFile() {
-    int row = rowOf("Database");
+    int row = rowOf(QStringLiteral("Database"));
     zaq::FileDialogRequest request;
     request.title = "Файл базы данных SQLite";
     request.filters = {"Базы данных SQLite (*.db *.sqlite *.sqlite3)", "Все файлы (*)"};
@@ -182,7 +186,7 @@ void CDataSourceEditDialog::chooseFile() {
         return;
     }
     if (row < 0) {
-        addRow("Database", QString());
+        addRow(QStringLiteral("Database"), QString());
         row = m_attributes->rowCount() - 1;
     }
     m_attributes->item(row, 1)->setText(QString::fromStdString(*path));
@@ -214,3 +218,5 @@ void CDataSourceEditDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

@@ -13,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace zaq {
+
 // One data source as the operator defines it: the name, a driver from the installed ones and
 // the attributes as key = value rows, with the usual keys of the driver offered as empty rows.
 // A row without a value is left out. OK hands the definition to save and stays open, with the
@@ -30,14 +32,14 @@ public:
                           const std::vector<std::string>& drivers, bool isNew, SaveFunction save,
                           QWidget* parent = nullptr);
 
-    zaq::db::DataSourceDefinition definition() const;
-
     void accept() override;
 
+private:
+    // The definition as the dialog shows it, rows without a value left out.
+    zaq::db::DataSourceDefinition definition() const;
     // The keys offered for a driver, found by its name.
     static QStringList UsualKeys(const QString& driver);
 
-private:
     void addRow(const QString& key, const QString& value);
     int rowOf(const QString& key) const;
     void offerUsualKeys();
@@ -50,3 +52,5 @@ private:
     SaveFunction m_save;
     QStringList m_offered;
 };
+
+}  // namespace zaq

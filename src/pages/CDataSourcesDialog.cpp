@@ -15,6 +15,8 @@
 #include "platform/Platform.h"
 #include "platform/Quoted.h"
 
+namespace zaq {
+
 namespace {
 
 using zaq::Quoted;
@@ -51,24 +53,25 @@ std::vector<std::string> Drivers() {
 }  // namespace
 
 CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(kCaption);
+    setWindowTitle(QString::fromUtf8(kCaption));
     setModal(true);
     m_systemWritable = zaq::db::SystemDataSourcesWritable();
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName("dataSources");
-    m_list->setHeaderLabels({"Источник данных", "Драйвер", "Вид"});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Источник данных"), QStringLiteral("Драйвер"), QStringLiteral("Вид")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    m_add = new QPushButton("Добавить...", this);
+    m_add = new QPushButton(QStringLiteral("Добавить..."), this);
     m_add->setObjectName("add");
-    m_edit = new QPushButton("Изменить...", this);
+    m_edit = new QPushButton(QStringLiteral("Изменить..."), this);
     m_edit->setObjectName("edit");
-    m_remove = new QPushButton("Удалить", this);
+    m_remove = new QPushButton(QStringLiteral("Удалить"), this);
     m_remove->setObjectName("remove");
 
     m_user = new QLineEdit(this);
@@ -76,9 +79,9 @@ CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     m_password = new QLineEdit(this);
     m_password->setObjectName("password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_test = new QPushButton("Проверить", this);
+    m_test = new QPushButton(QStringLiteral("Проверить"), this);
     m_test->setObjectName("test");
-    auto* close = new QPushButton("Закрыть", this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName("close");
     close->setDefault(true);
 
@@ -86,10 +89,12 @@ CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     m_files->setObjectName("files");
     m_files->setWordWrap(true);
     m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QString files = "Пользовательские: " + QString::fromStdString(zaq::db::UserDataSourceFile()) +
-                    "\nСистемные: " + QString::fromStdString(zaq::db::SystemDataSourceFile());
+    QString files = QStringLiteral("Пользовательские: ") +
+                    QString::fromStdString(zaq::db::UserDataSourceFile()) +
+                    QStringLiteral("\nСистемные: ") +
+                    QString::fromStdString(zaq::db::SystemDataSourceFile());
     if (!m_systemWritable) {
-        files += " (только чтение)";
+        files += QStringLiteral(" (только чтение)");
     }
     m_files->setText(files);
 
@@ -103,9 +108,9 @@ CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     top->addLayout(side);
 
     auto* login = new QHBoxLayout;
-    auto* userLabel = new QLabel("Имя пользователя", this);
+    auto* userLabel = new QLabel(QStringLiteral("Имя пользователя"), this);
     userLabel->setBuddy(m_user);
-    auto* passwordLabel = new QLabel("Пароль", this);
+    auto* passwordLabel = new QLabel(QStringLiteral("Пароль"), this);
     passwordLabel->setBuddy(m_password);
     login->addWidget(userLabel);
     login->addWidget(m_user, 1);
@@ -155,8 +160,9 @@ void CDataSourcesDialog::fill(const std::string& selectName, DataSourceScope sel
         const bool system = scope == DataSourceScope::System;
         for (const zaq::db::DataSourceSummary& source : *sources) {
             auto* item = new QTreeWidgetItem(
-                m_list, {QString::fromStdString(source.name), QString::fromStdString(source.driver),
-                         system ? "Системный" : "Пользовательский"});
+                m_list,
+                {QString::fromStdString(source.name), QString::fromStdString(source.driver),
+                 system ? QStringLiteral("Системный") : QStringLiteral("Пользовательский")});
             item->setData(0, kScopeRole, system ? 1 : 0);
             item->setData(0, kNameRole, QByteArray::fromStdString(source.name));
             if (!toSelect && scope == selectScope && source.name == selectName) {
@@ -316,3 +322,5 @@ bool RunDataSourcesDialog(QWidget* parent) {
     dialog.exec();
     return true;
 }
+
+}  // namespace zaq

@@ -10,6 +10,8 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
+namespace zaq {
+
 // "Источники данных ODBC", the Linux stand-in for the ODBC administrator: the system and user
 // data sources with their drivers; adds, edits and removes user ones (system ones too when
 // this process may write their file); tests one with a user name and password typed here,
@@ -57,3 +59,5 @@ private:
 // Shows the dialog modally over parent. True when it was shown and then closed, whichever way
 // the operator closed it; false without a parent window to show it over.
 bool RunDataSourcesDialog(QWidget* parent);
+
+}  // namespace zaq

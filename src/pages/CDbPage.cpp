@@ -6,17 +6,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
 #include "store/CSettingsStore.h"
+
+namespace zaq {
 
 namespace {
 
 // Names in the list are cp1251, as every text the settings hold.
 QString ItemText(const zaq::DataSourceEntry& entry) {
-    return FromCp1251(entry.name) +
-           (entry.kind == zaq::kSystemDataSource ? " (System DSN)" : " (User DSN)");
+    return FromCp1251(entry.name) + (entry.kind == zaq::kSystemDataSource
+                                         ? QStringLiteral(" (System DSN)")
+                                         : QStringLiteral(" (User DSN)"));
 }
 
 }  // namespace
@@ -24,7 +29,7 @@ QString ItemText(const zaq::DataSourceEntry& entry) {
 CDbPage::CDbPage(QWidget* parent) : CDbPage(Database::Zaq, parent) {}
 
 CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_database(database) {
-    // Templates 129 and 132.
+    // The sizes of the two pages' templates, in dialog units.
     if (isCss()) {
         setTemplateSize(165, 135);
     } else {
@@ -32,23 +37,23 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     }
     QGroupBox* frame = makeFrame();
 
-    m_administrator = new QPushButton("Вызов ODBC Data Source Administrator", frame);
+    m_administrator =
+        new QPushButton(QStringLiteral("Вызов ODBC Data Source Administrator"), frame);
     m_administrator->setObjectName("odbcAdministrator");
-    auto* dataSourceLabel = new QLabel("Название источника данных", frame);
+    auto* dataSourceLabel = new QLabel(QStringLiteral("Название источника данных"), frame);
     m_dataSource = new QComboBox(frame);
     m_dataSource->setObjectName("dataSource");
     m_dataSource->setEditable(false);
     m_dataSource->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* userLabel = new QLabel("Имя пользователя", frame);
+    auto* userLabel = new QLabel(QStringLiteral("Имя пользователя"), frame);
     m_user = new QLineEdit(frame);
     m_user->setObjectName("user");
-    auto* passwordLabel = new QLabel("Пароль пользователя", frame);
+    auto* passwordLabel = new QLabel(QStringLiteral("Пароль пользователя"), frame);
     m_password = new QLineEdit(frame);
     m_password->setObjectName("password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_save = new QPushButton("Сохранить", frame);
-    m_save->setObjectName("save");
-    m_test = new QPushButton("Тест", frame);
+    makeSaveButton(frame);
+    m_test = new QPushButton(QStringLiteral("Тест"), frame);
     m_test->setObjectName("test");
 
     dataSourceLabel->setBuddy(m_dataSource);
@@ -66,27 +71,25 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     column->addWidget(m_password);
     column->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_save);
+    buttons->addWidget(saveButton());
     buttons->addWidget(m_test);
     column->addLayout(buttons);
 
     setTabOrder(m_administrator, m_dataSource);
     setTabOrder(m_dataSource, m_user);
     setTabOrder(m_user, m_password);
-    setTabOrder(m_password, m_save);
-    setTabOrder(m_save, m_test);
+    setTabOrder(m_password, saveButton());
+    setTabOrder(saveButton(), m_test);
 
     bindEdit(m_user, userField());
     bindEdit(m_password, passwordField());
-    connect(m_dataSource, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_changingList) {
-            applySelectionRule(true);
-        }
-    });
+    // The page changes the list with its signals blocked: only the operator's choice is a
+    // selection change.
+    connect(m_dataSource, &QComboBox::currentIndexChanged, this,
+            [this] { applySelectionRule(true); });
     // The operator's pick counts also when it is the item shown already: a stored name that
     // matches no data source gives way to the one picked.
     connect(m_dataSource, &QComboBox::activated, this, [this] { applySelectionRule(true); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_test, &QPushButton::clicked, this, [this] { onTest(); });
     connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });
 }
@@ -117,9 +120,8 @@ void CDbPage::initialise() {
 void CDbPage::showSettings(zaq::CSettingsStore& store) {
     if (isCss()) {
         // One blank: no CSS database. Gone once the administrator refills the list.
-        m_changingList = true;
-        m_dataSource->addItem(" ");
-        m_changingList = false;
+        const QSignalBlocker blocker(m_dataSource);
+        m_dataSource->addItem(QStringLiteral(" "));
     }
     store.EnumerateDataSources();
     fillList(store);
@@ -131,32 +133,30 @@ void CDbPage::showSettings(zaq::CSettingsStore& store) {
 void CDbPage::lockInRestrictedMode() {
     if (zaq::GlobalSettings().restrictedMode) {
         m_administrator->setEnabled(false);
-        m_save->setEnabled(false);
+        saveButton()->setEnabled(false);
         m_dataSource->setEnabled(false);
     }
 }
 
 void CDbPage::fillList(const zaq::CSettingsStore& store) {
-    m_changingList = true;
+    const QSignalBlocker blocker(m_dataSource);
     for (const zaq::DataSourceEntry& entry : store.DataSources()) {
         if (entry.name.empty()) {
             break;
         }
         m_dataSource->addItem(ItemText(entry));
     }
-    m_changingList = false;
 }
 
 void CDbPage::select(int index) {
-    m_changingList = true;
+    const QSignalBlocker blocker(m_dataSource);
     m_dataSource->setCurrentIndex(index);
-    m_changingList = false;
 }
 
 void CDbPage::findStoredDataSource() {
     // The blank keeps a stored "AB" off the item of "ABC". The search starts behind the first
     // item and comes back to it last.
-    const QString search = FromCp1251(dataSourceField().view()) + ' ';
+    const QString search = FromCp1251(dataSourceField().view()) + QLatin1Char(' ');
     const int count = m_dataSource->count();
     for (int step = 1; step <= count; ++step) {
         const int index = step % count;
@@ -170,9 +170,9 @@ void CDbPage::findStoredDataSource() {
 
 void CDbPage::applySelectionRule(bool onSelectionChange) {
     QString text = m_dataSource->currentIndex() >= 0 ? m_dataSource->currentText() : QString();
-    qsizetype cut = text.indexOf(" (System");
+    qsizetype cut = text.indexOf(QStringLiteral(" (System"));
     if (cut < 0) {
-        cut = text.indexOf(" (User");
+        cut = text.indexOf(QStringLiteral(" (User"));
     }
     if (cut >= 0) {
         text.truncate(cut);
@@ -204,9 +204,12 @@ void CDbPage::onAdministrator() {
     store.OpenOdbcAdministrator();
     store.EnumerateDataSources();
     // The stored name stays until the operator takes a selection.
-    m_changingList = true;
-    m_dataSource->clear();
-    m_changingList = false;
+    {
+        const QSignalBlocker blocker(m_dataSource);
+        m_dataSource->clear();
+    }
     fillList(store);
     select(m_dataSource->count() > 0 ? 0 : -1);
 }
+
+}  // namespace zaq

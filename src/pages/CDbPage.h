@@ -7,14 +7,13 @@ class QLineEdit;
 class QPushButton;
 
 namespace zaq {
+
 class CSettingsStore;
-}
 
 // "БД ZAQ": the data source, user and password of the ZAQ database. Its initialisation is
 // where the settings are loaded at start-up. CCssDbPage is the same page on the CSS values.
 //
-// Controls by object name: "odbcAdministrator" (1035), "dataSource" (1004), "user" (1003),
-// "password" (1002), "save" (1001), "test" (1006).
+// Controls by object name: "odbcAdministrator", "dataSource", "user", "password", "save", "test".
 class CDbPage : public CSettingsPage {
     Q_OBJECT
 
@@ -56,9 +55,7 @@ private:
     QComboBox* m_dataSource = nullptr;
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
-    QPushButton* m_save = nullptr;
     QPushButton* m_test = nullptr;
-    // Set while the page itself changes the list: only the operator's choice is a selection
-    // change.
-    bool m_changingList = false;
 };
+
+}  // namespace zaq

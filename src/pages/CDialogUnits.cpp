@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QString>
 
+namespace zaq {
+
 namespace {
 
 // MulDiv: the product divided with rounding half away from zero.
@@ -13,17 +15,19 @@ int MulDiv(int value, int numerator, int denominator) {
                                          : (product - half) / denominator);
 }
 
-}  // namespace
-
-CDialogUnits::CDialogUnits(int baseWidth, int baseHeight)
-    : m_baseWidth(baseWidth), m_baseHeight(baseHeight) {}
-
-int CDialogUnits::AverageCharWidth(const QFont& font) {
+// The average character width: the 52 letters A–Z a–z measured together, divided by 52 and
+// rounded, as Windows measures it.
+int AverageCharWidth(const QFont& font) {
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return (width / 26 + 1) / 2;
 }
+
+}  // namespace
+
+CDialogUnits::CDialogUnits(int baseWidth, int baseHeight)
+    : m_baseWidth(baseWidth), m_baseHeight(baseHeight) {}
 
 CDialogUnits CDialogUnits::ForFont(const QFont& font) {
     return CDialogUnits(AverageCharWidth(font), QFontMetrics(font).height());
@@ -44,3 +48,5 @@ QSize CDialogUnits::size(int width, int height) const {
 QRect CDialogUnits::rect(int left, int top, int width, int height) const {
     return QRect(x(left), y(top), x(width), y(height));
 }
+
+}  // namespace zaq

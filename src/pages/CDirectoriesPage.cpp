@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "pages/DialogFields.h"
+#include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -45,26 +48,22 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
     auto* grid = new QGridLayout(frame);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(6, 4, 6, 4);
-    const QSize browseSize = DialogUnits(this, 19, 16);
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < kDirectories; ++i) {
         const Directory& directory = kRows[i];
-        auto* label = new QLabel(directory.label, frame);
+        auto* label = new QLabel(QString::fromUtf8(directory.label), frame);
         label->setWordWrap(true);
         if (i > 0) {
             label->setContentsMargins(0, kPairGap, 0, 0);
         }
-        auto* edit = new QLineEdit(frame);
-        edit->setObjectName(directory.name);
-        auto* browse = new QPushButton("...", frame);
-        browse->setObjectName(QString(directory.name) + "Browse");
-        browse->setFixedSize(browseSize);
+        auto* path = new CPathEdit(QString::fromLatin1(directory.name), frame);
+        QLineEdit* edit = path->edit();
+        QPushButton* browse = path->browseButton();
         label->setBuddy(edit);
 
         const int row = static_cast<int>(2 * i);
-        grid->addWidget(label, row, 0, 1, 2);
-        grid->addWidget(edit, row + 1, 0);
-        grid->addWidget(browse, row + 1, 1);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(path, row + 1, 0);
 
         if (previous) {
             setTabOrder(previous, edit);
@@ -75,15 +74,12 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
         m_edits[i] = edit;
         m_browse[i] = browse;
         bindEdit(edit, zaq::GlobalSettings().*directory.field);
-        connect(browse, &QPushButton::clicked, this, [this, edit] { chooseFolderFor(edit); });
+        connect(path, &CPathEdit::browseClicked, this, [this, edit] { chooseFolderFor(edit); });
     }
-    m_save = new QPushButton("Сохранить", frame);
-    m_save->setObjectName("save");
     const int last = static_cast<int>(2 * kDirectories);
     grid->setRowStretch(last, 1);
-    grid->addWidget(m_save, last + 1, 0, 1, 2, Qt::AlignLeft);
-    setTabOrder(previous, m_save);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    grid->addWidget(makeSaveButton(frame), last + 1, 0, Qt::AlignLeft);
+    setTabOrder(previous, saveButton());
 }
 
 void CDirectoriesPage::initialise() {
@@ -98,3 +94,5 @@ void CDirectoriesPage::initialise() {
         }
     }
 }
+
+}  // namespace zaq

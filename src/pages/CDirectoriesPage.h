@@ -7,12 +7,13 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
 // "Каталоги": the six directories ZAQ works with, each an edit with a "..." folder button.
 //
-// Controls by object name: edits "zaqDirectory" (1004), "dataDirectory" (1012),
-// "tebDirectory" (1058), "resultsDirectory" (1005), "cssLoadDirectory" (1006),
-// "imsRebLoadDirectory" (1007); their buttons are the same names with "Browse" appended
-// (1032 to 1037); "save" (1001).
+// Controls by object name: edits "zaqDirectory", "dataDirectory", "tebDirectory",
+// "resultsDirectory", "cssLoadDirectory", "imsRebLoadDirectory"; their buttons are the same names
+// with "Browse" appended; "save".
 class CDirectoriesPage : public CSettingsPage {
     Q_OBJECT
 
@@ -25,5 +26,6 @@ private:
     static constexpr std::size_t kDirectories = 6;
     std::array<QLineEdit*, kDirectories> m_edits{};
     std::array<QPushButton*, kDirectories> m_browse{};
-    QPushButton* m_save = nullptr;
 };
+
+}  // namespace zaq

@@ -15,11 +15,14 @@
 
 #include "pages/CEditMappingDialog.h"
 #include "pages/CWrappingHeaderView.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
 #include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -78,14 +81,11 @@ CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     buttons->addWidget(m_change);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
 
     connect(m_add, &QPushButton::clicked, this, &CDirectoryMapPage::onAdd);
     connect(m_change, &QPushButton::clicked, this, &CDirectoryMapPage::onChange);
     connect(m_remove, &QPushButton::clicked, this, &CDirectoryMapPage::onRemove);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CDirectoryMapPage::initialise() {
@@ -167,3 +167,5 @@ void CDirectoryMapPage::onRemove() {
     m_list->removeRow(row);
     Inform("Отображение удалено");
 }
+
+}  // namespace zaq

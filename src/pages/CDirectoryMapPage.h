@@ -7,12 +7,13 @@
 class QPushButton;
 class QTableWidget;
 
+namespace zaq {
+
 // "Список отображений каталогов": which local directory holds the data of a directory name
 // that the database records. Row r of the list always shows the mapping at position r + 1;
 // "Изменить" and "Удалить" act on the first selected row.
 //
-// Controls by object name: list "mappings" (1055), "add" (1040), "change" (1021), "remove"
-// (1041), "save" (1019).
+// Controls by object name: list "mappings", "add", "change", "remove", "save".
 class CDirectoryMapPage : public CSettingsPage {
     Q_OBJECT
 
@@ -33,9 +34,10 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_remove = nullptr;
-    QPushButton* m_save = nullptr;
 };
 
 // The widths of the name and local-directory columns for a list whose client area is
 // clientWidth pixels wide: a third and two thirds, fractions dropped.
 std::pair<int, int> MappingColumnWidths(int clientWidth);
+
+}  // namespace zaq

@@ -7,10 +7,13 @@
 #include <QPushButton>
 
 #include "pages/CFieldEditGuard.h"
-#include "pages/CSettingsPage.h"
+#include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
 #include "settings/ListEditing.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -31,29 +34,25 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
     m_databaseDirectory = new QLineEdit(this);
     m_databaseDirectory->setObjectName(QStringLiteral("databaseDirectory"));
     auto* localLabel = new QLabel(QStringLiteral("Локальный каталог"), this);
-    m_localDirectory = new QLineEdit(this);
-    m_localDirectory->setObjectName(QStringLiteral("localDirectory"));
-    m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("localDirectoryBrowse"));
-    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+    m_localDirectory = new CPathEdit(QStringLiteral("localDirectory"), this);
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
     nameLabel->setBuddy(m_databaseDirectory);
-    localLabel->setBuddy(m_localDirectory);
+    localLabel->setBuddy(m_localDirectory->edit());
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(nameLabel, 0, 0, 1, 2);
-    grid->addWidget(m_databaseDirectory, 1, 0, 1, 2);
-    grid->addWidget(localLabel, 2, 0, 1, 2);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(m_databaseDirectory, 1, 0);
+    grid->addWidget(localLabel, 2, 0);
     grid->addWidget(m_localDirectory, 3, 0);
-    grid->addWidget(m_browse, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0);
     SetTemplateSpacing(grid, this);
+    m_localDirectory->setSpacing(grid->horizontalSpacing());
     TakeTemplateSize(this, 169, 82);
 
     const zaq::Settings& settings = zaq::GlobalSettings();
@@ -61,18 +60,19 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
         static_cast<std::size_t>(m_row) < zaq::MappingCount(settings)) {
         const zaq::DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
         m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
-        m_localDirectory->setText(FromCp1251(mapping.localDirectory.view()));
+        m_localDirectory->edit()->setText(FromCp1251(mapping.localDirectory.view()));
         // A path longer than the edit shows its beginning, as a Windows edit does.
         m_databaseDirectory->setCursorPosition(0);
-        m_localDirectory->setCursorPosition(0);
+        m_localDirectory->edit()->setCursorPosition(0);
     }
     CFieldEditGuard::Attach(m_databaseDirectory);
-    CFieldEditGuard::Attach(m_localDirectory);
+    CFieldEditGuard::Attach(m_localDirectory->edit());
     m_databaseDirectory->setEnabled(m_mode == Mode::Add);
-    (m_mode == Mode::Add ? m_databaseDirectory : m_localDirectory)->setFocus();
+    (m_mode == Mode::Add ? m_databaseDirectory : m_localDirectory->edit())->setFocus();
 
     connect(m_ok, &QPushButton::clicked, this, &CEditMappingDialog::accept);
-    connect(m_browse, &QPushButton::clicked, this, [this] { ChooseFolderInto(m_localDirectory); });
+    connect(m_localDirectory, &CPathEdit::browseClicked, this,
+            [this] { ChooseFolderInto(m_localDirectory->edit()); });
     connect(m_cancel, &QPushButton::clicked, this, &CEditMappingDialog::reject);
 }
 
@@ -87,14 +87,14 @@ void CEditMappingDialog::accept() {
         m_databaseDirectory->setFocus();
         return;
     }
-    if (!FitsField(m_localDirectory->text(),
+    if (!FitsField(m_localDirectory->edit()->text(),
                    decltype(zaq::DirectoryMapping::localDirectory)::kCapacity, "Локальный каталог",
                    kTitle) ||
-        !NotDeletionMarker(m_localDirectory->text(), "Локальный каталог", kTitle)) {
-        m_localDirectory->setFocus();
+        !NotDeletionMarker(m_localDirectory->edit()->text(), "Локальный каталог", kTitle)) {
+        m_localDirectory->edit()->setFocus();
         return;
     }
-    const std::string local = ToCp1251(m_localDirectory->text());
+    const std::string local = ToCp1251(m_localDirectory->edit()->text());
     if (m_mode == Mode::Add) {
         // The page refuses "Добавить" on a full list before this opens.
         if (!zaq::AppendMapping(settings, ToCp1251(m_databaseDirectory->text()), local)) {
@@ -110,3 +110,5 @@ void CEditMappingDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

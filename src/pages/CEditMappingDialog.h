@@ -5,12 +5,16 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zaq {
+
+class CPathEdit;
+
 // "Редактирование отображения каталогов": adds a mapping, or changes the local directory of
 // the mapping in a given row. It writes into Settings only on OK; a name or directory too long
 // for its field is refused, not cut.
 //
-// Controls by object name: edits "databaseDirectory" (1046) and "localDirectory" (1048) with
-// "localDirectoryBrowse" (1032); "ok" (1), "cancel" (2).
+// Controls by object name: edits "databaseDirectory" and "localDirectory" with
+// "localDirectoryBrowse"; "ok", "cancel".
 class CEditMappingDialog : public QDialog {
     Q_OBJECT
 
@@ -27,7 +31,8 @@ private:
     int m_row;
     QPushButton* m_ok = nullptr;
     QLineEdit* m_databaseDirectory = nullptr;
-    QLineEdit* m_localDirectory = nullptr;
-    QPushButton* m_browse = nullptr;
+    CPathEdit* m_localDirectory = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace zaq

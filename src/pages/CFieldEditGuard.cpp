@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "pages/CSettingsPage.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
+
+namespace zaq {
 
 namespace {
 
@@ -95,7 +97,7 @@ QString FieldCaption(const QLineEdit* edit) {
             const QString text = label->text().simplified();
             QString caption;
             for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i] == '&' && i + 1 < text.size()) {
+                if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
                     ++i;
                 }
                 caption += text[i];
@@ -105,3 +107,5 @@ QString FieldCaption(const QLineEdit* edit) {
     }
     return {};
 }
+
+}  // namespace zaq

@@ -6,6 +6,8 @@
 
 class QLineEdit;
 
+namespace zaq {
+
 // Keeps an edit to text that its cp1251 field can hold. A change that brings in a character
 // cp1251 lacks (typed, pasted, or set by the program, a chooser's result included) is refused
 // with a message naming the field, and the edit goes back to the text it had: nothing can
@@ -38,9 +40,13 @@ private:
     Accepted m_accepted;
     Marker m_marker;
     QString m_text;
+    // Set while the guard itself sets the edit's text. A flag rather than a QSignalBlocker:
+    // only this guard must not judge that text, the edit's other listeners still hear of it.
     bool m_restoring = false;
 };
 
 // The caption of the label that names the edit, one line, without mnemonics; empty when no
 // label has the edit as its buddy.
 QString FieldCaption(const QLineEdit* edit);
+
+}  // namespace zaq

@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "pages/DialogFields.h"
+#include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -100,43 +103,30 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     auto* grid = new QGridLayout(fk);
     grid->setContentsMargins(kBoxMargins);
     grid->setVerticalSpacing(0);
-    m_program = new QLineEdit(fk);
-    m_program->setObjectName(QStringLiteral("fkProgram"));
-    m_programBrowse = new QPushButton(QStringLiteral("..."), fk);
-    m_programBrowse->setObjectName(QStringLiteral("fkProgramBrowse"));
-    m_exchange = new QLineEdit(fk);
-    m_exchange->setObjectName(QStringLiteral("fkExchangeDirectory"));
-    m_exchangeBrowse = new QPushButton(QStringLiteral("..."), fk);
-    m_exchangeBrowse->setObjectName(QStringLiteral("fkExchangeDirectoryBrowse"));
-    const QSize browseSize = DialogUnits(this, 19, 16);
-    m_programBrowse->setFixedSize(browseSize);
-    m_exchangeBrowse->setFixedSize(browseSize);
+    m_program = new CPathEdit(QStringLiteral("fkProgram"), fk);
+    m_exchange = new CPathEdit(QStringLiteral("fkExchangeDirectory"), fk);
     auto* programLabel = new QLabel(QStringLiteral("Имя программы"), fk);
     programLabel->setWordWrap(true);
-    programLabel->setBuddy(m_program);
+    programLabel->setBuddy(m_program->edit());
     auto* exchangeLabel = new QLabel(QStringLiteral("Каталог для обмена данными"), fk);
     exchangeLabel->setWordWrap(true);
     exchangeLabel->setContentsMargins(0, kPairGap, 0, 0);
-    exchangeLabel->setBuddy(m_exchange);
-    grid->addWidget(programLabel, 0, 0, 1, 2);
+    exchangeLabel->setBuddy(m_exchange->edit());
+    grid->addWidget(programLabel, 0, 0);
     grid->addWidget(m_program, 1, 0);
-    grid->addWidget(m_programBrowse, 1, 1);
-    grid->addWidget(exchangeLabel, 2, 0, 1, 2);
+    grid->addWidget(exchangeLabel, 2, 0);
     grid->addWidget(m_exchange, 3, 0);
-    grid->addWidget(m_exchangeBrowse, 3, 1);
     column->addWidget(fk);
     const QMargins frameMargins = frame->contentsMargins();
     FitTitle(fk, width() - frameMargins.left() - frameMargins.right() - kFrameMargins.left() -
                      kFrameMargins.right());
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();
 
     zaq::Settings& settings = zaq::GlobalSettings();
-    bindEdit(m_program, settings.fkProgram);
-    bindEdit(m_exchange, settings.fkExchangeDirectory);
+    bindEdit(m_program->edit(), settings.fkProgram);
+    bindEdit(m_exchange->edit(), settings.fkExchangeDirectory);
     connect(m_lastIdZaq, &QRadioButton::clicked, this,
             [] { zaq::GlobalSettings().lastIdSource = 1; });
     connect(m_lastIdCss, &QRadioButton::clicked, this,
@@ -151,9 +141,9 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
             [] { zaq::GlobalSettings().defaultAmplitude = 0; });
     connect(m_amplitudeCalib, &QRadioButton::clicked, this,
             [] { zaq::GlobalSettings().defaultAmplitude = 1; });
-    connect(m_programBrowse, &QPushButton::clicked, this, [this] { chooseProgram(); });
-    connect(m_exchangeBrowse, &QPushButton::clicked, this, [this] { chooseFolderFor(m_exchange); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_program, &CPathEdit::browseClicked, this, [this] { chooseProgram(); });
+    connect(m_exchange, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_exchange->edit()); });
 }
 
 void COptionsPage::initialise() {
@@ -176,8 +166,8 @@ void COptionsPage::fill() {
     (settings.fileListSource == 0 ? m_fileListZaq : m_fileListCss)->setChecked(true);
     m_saveToCss->setChecked(settings.saveToCssDatabase == 1);
     (settings.defaultAmplitude == 0 ? m_amplitudeResponse : m_amplitudeCalib)->setChecked(true);
-    m_program->setText(FromCp1251(settings.fkProgram.view()));
-    m_exchange->setText(FromCp1251(settings.fkExchangeDirectory.view()));
+    m_program->edit()->setText(FromCp1251(settings.fkProgram.view()));
+    m_exchange->edit()->setText(FromCp1251(settings.fkExchangeDirectory.view()));
 
     // Without a CSS database only ZAQ can serve; the values in Settings wait for this page's
     // "Сохранить".
@@ -209,6 +199,8 @@ void COptionsPage::chooseProgram() {
     }
     const QString name = FileNameOnly(*chosen);
     if (!name.isEmpty()) {
-        m_program->setText(name);
+        m_program->edit()->setText(name);
     }
 }
+
+}  // namespace zaq

@@ -3,19 +3,20 @@
 #include "pages/CSettingsPage.h"
 
 class QCheckBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
+
+namespace zaq {
+
+class CPathEdit;
 
 // "Дополнительно": the LASTID and file-list sources, saving results into the CSS database,
 // the default amplitude calculation and the external F-K program. The CSS choices are open
 // only while a CSS data source is configured; the page looks again each time it is shown or
 // hidden, since the CSS page may have changed it meanwhile.
 //
-// Controls by object name: "lastIdZaq" (1014), "lastIdCss" (1015), "fileListZaq" (1016),
-// "fileListCss" (1017), check box "saveToCss" (1018), "amplitudeResponse" (1023),
-// "amplitudeCalib" (1024), edits "fkProgram" (1046) with "fkProgramBrowse" (1045) and
-// "fkExchangeDirectory" (1048) with "fkExchangeDirectoryBrowse" (1033), "save" (1001).
+// Controls by object name: "lastIdZaq", "lastIdCss", "fileListZaq", "fileListCss", check box
+// "saveToCss", "amplitudeResponse", "amplitudeCalib", edits "fkProgram" with "fkProgramBrowse" and
+// "fkExchangeDirectory" with "fkExchangeDirectoryBrowse", "save".
 class COptionsPage : public CSettingsPage {
     Q_OBJECT
 
@@ -41,9 +42,8 @@ private:
     QCheckBox* m_saveToCss = nullptr;
     QRadioButton* m_amplitudeResponse = nullptr;
     QRadioButton* m_amplitudeCalib = nullptr;
-    QLineEdit* m_program = nullptr;
-    QPushButton* m_programBrowse = nullptr;
-    QLineEdit* m_exchange = nullptr;
-    QPushButton* m_exchangeBrowse = nullptr;
-    QPushButton* m_save = nullptr;
+    CPathEdit* m_program = nullptr;
+    CPathEdit* m_exchange = nullptr;
 };
+
+}  // namespace zaq

@@ -10,6 +10,8 @@
 #include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 CPhaseListDialog::CPhaseListDialog(zaq::PhaseSet set, QWidget* parent)
     : QDialog(parent), m_set(set) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -69,3 +71,5 @@ void CPhaseListDialog::accept() {
     }
     QDialog::accept();
 }
+
+}  // namespace zaq

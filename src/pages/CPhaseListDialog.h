@@ -7,10 +7,12 @@
 class QListWidget;
 class QPushButton;
 
+namespace zaq {
+
 // The phases of one set, ticked in ZAQ's phase table. "Запомнить" stores the ticked names in
 // table order into the set's selection in Settings; a set without a list stores nothing.
 //
-// Controls by object name: list "phases" (1055), "remember" (1), "cancel" (2).
+// Controls by object name: list "phases", "remember", "cancel".
 class CPhaseListDialog : public QDialog {
     Q_OBJECT
 
@@ -26,3 +28,5 @@ private:
     QPushButton* m_remember = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+}  // namespace zaq

@@ -11,6 +11,8 @@
 #include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
+namespace zaq {
+
 namespace {
 
 // In the order of the set numbers 0 to 3.
@@ -45,14 +47,11 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
             });
         }
     }
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
     grid->setRowStretch(static_cast<int>(kSets), 1);
-    grid->addWidget(m_save, static_cast<int>(kSets) + 1, 0, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(makeSaveButton(frame), static_cast<int>(kSets) + 1, 0, 1, 2, Qt::AlignHCenter);
 
     connect(m_group, &QButtonGroup::idClicked, this,
             [](int id) { zaq::GlobalSettings().activePhaseSet = static_cast<std::int16_t>(id); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
 void CPhaseSetPage::initialise() {
@@ -61,3 +60,5 @@ void CPhaseSetPage::initialise() {
         m_sets[static_cast<std::size_t>(active)]->setChecked(true);
     }
 }
+
+}  // namespace zaq

@@ -8,13 +8,14 @@ class QButtonGroup;
 class QPushButton;
 class QRadioButton;
 
+namespace zaq {
+
 // "Активный набор фаз": which phase set ZAQ works with, and the "..." buttons that open the
 // phase lists of the three sets that have one. A set number outside 0 to 3 stays as loaded,
 // shown by no button, until one is clicked.
 //
-// Controls by object name: radio buttons "teleseismic" (1049), "regional" (1050), "local"
-// (1051), "full" (1052); list buttons "teleseismicList" (1054), "regionalList" (1036),
-// "localList" (1037); "save" (1001).
+// Controls by object name: radio buttons "teleseismic", "regional", "local", "full"; list buttons
+// "teleseismicList", "regionalList", "localList"; "save".
 class CPhaseSetPage : public CSettingsPage {
     Q_OBJECT
 
@@ -29,5 +30,6 @@ private:
     std::array<QRadioButton*, kSets> m_sets{};
     std::array<QPushButton*, kListedSets> m_lists{};
     QButtonGroup* m_group = nullptr;
-    QPushButton* m_save = nullptr;
 };
+
+}  // namespace zaq

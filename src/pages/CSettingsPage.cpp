@@ -2,21 +2,16 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "pages/CFieldEditGuard.h"
 #include "pages/ChooseFolder.h"
+#include "pages/Cp1251Text.h"
 #include "pages/DialogFields.h"
-#include "platform/Encoding.h"
 #include "store/CSettingsStore.h"
 
-QString FromCp1251(std::string_view cp1251) {
-    return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));
-}
-
-std::string ToCp1251(const QString& text) {
-    return zaq::Utf8ToCp1251(text.toStdString());
-}
+namespace zaq {
 
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
 
@@ -62,6 +57,13 @@ void CSettingsPage::save() {
     store.SaveSettings(store.WindowsDirectoryFile());
 }
 
+QPushButton* CSettingsPage::makeSaveButton(QWidget* parent) {
+    m_saveButton = new QPushButton(QStringLiteral("Сохранить"), parent);
+    m_saveButton->setObjectName(QStringLiteral("save"));
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    return m_saveButton;
+}
+
 void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
     const std::string chosen =
         ChooseFolder(FolderChooserStart(edit), FieldCaption(edit).toStdString());
@@ -78,3 +80,5 @@ void CSettingsPage::chooseFolderFor(QLineEdit* edit) {
         edit->setText(path);
     }
 }
+
+}  // namespace zaq

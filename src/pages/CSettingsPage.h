@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "pages/Cp1251Text.h"
 #include "settings/FixedText.h"
 
 class QGroupBox;
 class QLineEdit;
+class QPushButton;
 
-// cp1251 fields meet the screen here.
-QString FromCp1251(std::string_view cp1251);
-std::string ToCp1251(const QString& text);
+namespace zaq {
 
 // What every settings page shares: it edits its share of the global Settings in place,
 // copying every change at once, and its "Сохранить" writes the whole record.
@@ -50,6 +50,11 @@ protected:
     void save();
     virtual void prepareSave() {}
 
+    // The page's "Сохранить" button, a child of parent for the page's layout to place; it runs
+    // save(). Called once, by the constructor, where the button stands in the tab order.
+    QPushButton* makeSaveButton(QWidget* parent);
+    QPushButton* saveButton() const { return m_saveButton; }
+
     // The frame drawn around the page's controls, filling the page edge to edge; the page lays
     // its controls out on it. Called once, by the constructor.
     QGroupBox* makeFrame();
@@ -73,6 +78,7 @@ private:
     // when the chooser leaves it unchanged.
     std::vector<std::pair<QLineEdit*, Binding>> m_bindings;
     QSize m_templateUnits;
+    QPushButton* m_saveButton = nullptr;
 };
 
 template <std::size_t N>
@@ -89,3 +95,5 @@ void StoreIfChanged(const QString& text, zaq::FixedText<N>& field) {
         field.assign(ToCp1251(text));
     }
 }
+
+}  // namespace zaq

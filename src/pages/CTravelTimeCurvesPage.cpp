@@ -11,10 +11,13 @@
 
 #include "pages/CAddCurveDialog.h"
 #include "pages/CFieldEditGuard.h"
-#include "pages/DialogFields.h"
-#include "settings/ListEditing.h"
+#include "pages/CPathEdit.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
+
+namespace zaq {
 
 namespace {
 
@@ -33,13 +36,12 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     setTemplateSize(159, 138);
     QGroupBox* frame = makeFrame();
     auto* grid = new QGridLayout(frame);
-    const QSize browseSize = DialogUnits(this, 19, 16);
 
-    grid->addWidget(new QLabel(QStringLiteral("Годограф"), frame), 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Годограф"), frame), 0, 0);
     m_curves = new QComboBox(frame);
     m_curves->setObjectName(QStringLiteral("curves"));
     m_curves->setEditable(false);
-    grid->addWidget(m_curves, 1, 0, 1, 2);
+    grid->addWidget(m_curves, 1, 0);
 
     auto* buttons = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("Добавить"), frame);
@@ -48,66 +50,51 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     m_remove->setObjectName(QStringLiteral("remove"));
     buttons->addWidget(m_add);
     buttons->addWidget(m_remove);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addLayout(buttons, 2, 0);
 
     auto* curveDirectoryLabel = new QLabel(QStringLiteral("Путь к каталогу"), frame);
-    grid->addWidget(curveDirectoryLabel, 3, 0, 1, 2);
-    m_curveDirectory = new QLineEdit(frame);
-    curveDirectoryLabel->setBuddy(m_curveDirectory);
-    m_curveDirectory->setObjectName(QStringLiteral("curveDirectory"));
-    m_curveDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
-    m_curveDirectoryBrowse->setObjectName(QStringLiteral("curveDirectoryBrowse"));
-    m_curveDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(curveDirectoryLabel, 3, 0);
+    m_curveDirectory = new CPathEdit(QStringLiteral("curveDirectory"), frame);
+    curveDirectoryLabel->setBuddy(m_curveDirectory->edit());
     grid->addWidget(m_curveDirectory, 4, 0);
-    grid->addWidget(m_curveDirectoryBrowse, 4, 1);
 
     auto* defaultDirectoryLabel =
         new QLabel(QStringLiteral("Путь к каталогу (по умолчанию)"), frame);
-    grid->addWidget(defaultDirectoryLabel, 5, 0, 1, 2);
-    m_defaultDirectory = new QLineEdit(frame);
-    defaultDirectoryLabel->setBuddy(m_defaultDirectory);
-    m_defaultDirectory->setObjectName(QStringLiteral("defaultDirectory"));
-    m_defaultDirectoryBrowse = new QPushButton(QStringLiteral("..."), frame);
-    m_defaultDirectoryBrowse->setObjectName(QStringLiteral("defaultDirectoryBrowse"));
-    m_defaultDirectoryBrowse->setFixedSize(browseSize);
+    grid->addWidget(defaultDirectoryLabel, 5, 0);
+    m_defaultDirectory = new CPathEdit(QStringLiteral("defaultDirectory"), frame);
+    defaultDirectoryLabel->setBuddy(m_defaultDirectory->edit());
     grid->addWidget(m_defaultDirectory, 6, 0);
-    grid->addWidget(m_defaultDirectoryBrowse, 6, 1);
 
-    m_save = new QPushButton(QStringLiteral("Сохранить"), frame);
-    m_save->setObjectName(QStringLiteral("save"));
     grid->setRowStretch(7, 1);
-    grid->addWidget(m_save, 8, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(makeSaveButton(frame), 8, 0, Qt::AlignLeft);
 
-    bindEdit(m_defaultDirectory, zaq::GlobalSettings().defaultCurveDirectory);
-    connect(m_curves, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling) {
-            applySelection();
-        }
-    });
+    bindEdit(m_defaultDirectory->edit(), zaq::GlobalSettings().defaultCurveDirectory);
+    // The page changes the list with its signals blocked.
+    connect(m_curves, &QComboBox::currentIndexChanged, this, [this] { applySelection(); });
     // The marker would make the next save delete the curve's directory key.
     m_curveDirectoryGuard = CFieldEditGuard::Attach(
-        m_curveDirectory, [this](const QString& text) { onCurveDirectoryEdited(text); },
+        m_curveDirectory->edit(), [this](const QString& text) { onCurveDirectoryEdited(text); },
         CFieldEditGuard::Marker::Refused);
     connect(m_add, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onAdd);
     connect(m_remove, &QPushButton::clicked, this, &CTravelTimeCurvesPage::onRemove);
-    connect(m_curveDirectoryBrowse, &QPushButton::clicked, this,
-            [this] { chooseFolderFor(m_curveDirectory); });
-    connect(m_defaultDirectoryBrowse, &QPushButton::clicked, this,
-            [this] { chooseFolderFor(m_defaultDirectory); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_curveDirectory, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_curveDirectory->edit()); });
+    connect(m_defaultDirectory, &CPathEdit::browseClicked, this,
+            [this] { chooseFolderFor(m_defaultDirectory->edit()); });
 }
 
 void CTravelTimeCurvesPage::initialise() {
     const zaq::Settings& settings = zaq::GlobalSettings();
-    m_defaultDirectory->setText(FromCp1251(settings.defaultCurveDirectory.view()));
+    m_defaultDirectory->edit()->setText(FromCp1251(settings.defaultCurveDirectory.view()));
     const std::size_t count = zaq::CurveCount(settings);
-    m_filling = true;
-    m_curves->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        m_curves->addItem(FromCp1251(settings.curves[i].name.view()));
+    {
+        const QSignalBlocker blocker(m_curves);
+        m_curves->clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            m_curves->addItem(FromCp1251(settings.curves[i].name.view()));
+        }
+        m_curves->setCurrentIndex(settings.currentCurve < count ? settings.currentCurve : -1);
     }
-    m_curves->setCurrentIndex(settings.currentCurve < count ? settings.currentCurve : -1);
-    m_filling = false;
     applySelection();
 }
 
@@ -119,13 +106,13 @@ void CTravelTimeCurvesPage::applySelection() {
     m_curveDirectoryGuard->fill(
         any ? FromCp1251(settings.curves[static_cast<std::size_t>(selected)].directory.view())
             : QString());
-    m_curveDirectory->setEnabled(any);
-    m_curveDirectoryBrowse->setEnabled(any);
+    m_curveDirectory->edit()->setEnabled(any);
+    m_curveDirectory->browseButton()->setEnabled(any);
 }
 
 void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {
     const int selected = m_curves->currentIndex();
-    if (m_filling || selected < 0) {
+    if (selected < 0) {
         return;
     }
     StoreIfChanged(text,
@@ -150,10 +137,9 @@ void CTravelTimeCurvesPage::onAdd() {
     const std::size_t added = zaq::CurveCount(settings) - 1;
     // Appending to an empty list would select the new item; the current curve stays.
     const int selected = m_curves->currentIndex();
-    m_filling = true;
+    const QSignalBlocker blocker(m_curves);
     m_curves->addItem(FromCp1251(settings.curves[added].name.view()));
     m_curves->setCurrentIndex(selected);
-    m_filling = false;
 }
 
 void CTravelTimeCurvesPage::onRemove() {
@@ -169,11 +155,14 @@ void CTravelTimeCurvesPage::onRemove() {
         return;
     }
     zaq::DeleteCurve(settings, static_cast<std::size_t>(selected));
-    m_filling = true;
-    m_curves->removeItem(selected);
-    m_curves->setCurrentIndex(m_curves->count() > 0 ? 0 : -1);
-    m_filling = false;
+    {
+        const QSignalBlocker blocker(m_curves);
+        m_curves->removeItem(selected);
+        m_curves->setCurrentIndex(m_curves->count() > 0 ? 0 : -1);
+    }
     applySelection();
     settings.currentCurve = 0;
     Inform("Годограф удален", kRemoveTitle);
 }
+
+}  // namespace zaq

@@ -2,18 +2,20 @@
 
 #include "pages/CSettingsPage.h"
 
-class CFieldEditGuard;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
+
+namespace zaq {
+
+class CFieldEditGuard;
+class CPathEdit;
 
 // "Годографы": the travel-time curves, the current one (N#, 65535 when none), the directory of
 // the current curve and the default directory for new ones. While no curve is selected the
 // directory edit is empty and disabled, so typing cannot change a curve.
 //
-// Controls by object name: drop-down list "curves" (1039), "add" (1040), "remove" (1041),
-// edit "curveDirectory" (1043) with "curveDirectoryBrowse" (1045), edit "defaultDirectory"
-// (1044) with "defaultDirectoryBrowse" (1033), "save" (1019).
+// Controls by object name: drop-down list "curves", "add", "remove", edit "curveDirectory" with
+// "curveDirectoryBrowse", edit "defaultDirectory" with "defaultDirectoryBrowse", "save".
 class CTravelTimeCurvesPage : public CSettingsPage {
     Q_OBJECT
 
@@ -31,12 +33,9 @@ private:
     QComboBox* m_curves = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
-    QLineEdit* m_curveDirectory = nullptr;
+    CPathEdit* m_curveDirectory = nullptr;
     CFieldEditGuard* m_curveDirectoryGuard = nullptr;
-    QPushButton* m_curveDirectoryBrowse = nullptr;
-    QLineEdit* m_defaultDirectory = nullptr;
-    QPushButton* m_defaultDirectoryBrowse = nullptr;
-    QPushButton* m_save = nullptr;
-    // Set while the page itself changes the list.
-    bool m_filling = false;
+    CPathEdit* m_defaultDirectory = nullptr;
 };
+
+}  // namespace zaq

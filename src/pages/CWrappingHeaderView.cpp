@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <algorithm>
 
+namespace zaq {
+
 CWrappingHeaderView::CWrappingHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter |
                         Qt::Alignment::fromInt(Qt::TextWordWrap));
@@ -43,3 +45,5 @@ QSize CWrappingHeaderView::sectionSizeFromContents(int logicalIndex) const {
     size.rheight() += std::max(0, lines - metrics.height());
     return size;
 }
+
+}  // namespace zaq

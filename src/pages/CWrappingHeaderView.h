@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+namespace zaq {
+
 // A horizontal header whose captions wrap onto as many lines as the width of their section
 // needs, so that a caption wider than its column is read whole rather than cut; the header is
 // as tall as its tallest caption.
@@ -16,3 +18,5 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 };
+
+}  // namespace zaq

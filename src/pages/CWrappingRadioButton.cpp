@@ -6,6 +6,8 @@
 #include <QStylePainter>
 #include <algorithm>
 
+namespace zaq {
+
 namespace {
 
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextShowMnemonic;
@@ -58,3 +60,5 @@ int CWrappingRadioButton::overhead() const {
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_RadioButton, &option, QSize(0, 0), this).width();
 }
+
+}  // namespace zaq

@@ -2,6 +2,8 @@
 
 #include <QRadioButton>
 
+namespace zaq {
+
 // A radio button whose caption breaks between words onto as many lines as its width needs,
 // as the multi-line buttons of Windows do; text() keeps the caption as given. The whole
 // button takes clicks, the lines below the indicator too.
@@ -22,3 +24,5 @@ private:
     // The indicator and the gaps beside the caption.
     int overhead() const;
 };
+
+}  // namespace zaq

@@ -13,11 +13,13 @@
 
 #include "pages/CDialogUnits.h"
 #include "pages/CFieldEditGuard.h"
-#include "pages/CSettingsPage.h"
 #include "pages/ChooseFolder.h"
-#include "settings/ListEditing.h"
+#include "pages/Cp1251Text.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
+#include "settings/ListEditing.h"
+
+namespace zaq {
 
 namespace {
 
@@ -83,7 +85,7 @@ QString CharacterWithoutCp1251(const QString& text) {
             continue;
         }
         const QString number =
-            QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QChar('0')).toUpper();
+            QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
         const bool visible =
             !lone && QChar::isPrint(code) && !QChar::isMark(code) && !QChar::isSpace(code);
         return visible ? QStringLiteral("«%1» (%2)").arg(character, number) : number;
@@ -133,3 +135,5 @@ void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMarg
                                units.y(verticalMargin));
     layout->setSpacing(units.y(2));
 }
+
+}  // namespace zaq

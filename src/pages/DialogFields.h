@@ -12,6 +12,8 @@ class QSize;
 class QString;
 class QWidget;
 
+namespace zaq {
+
 // What the pages' dialogs share: they store nothing until OK, so their edits are not bound to
 // Settings, and what does not fit a field is refused on OK rather than cut.
 
@@ -55,3 +57,5 @@ void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits);
 // The margins and spacing of a dialog's layout, as close as the templates set their controls:
 // 7 dialog units at the sides, verticalMargin above and below.
 void SetTemplateSpacing(QLayout* layout, const QWidget* widget, int verticalMargin = 5);
+
+}  // namespace zaq

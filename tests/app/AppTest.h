@@ -10,7 +10,9 @@
 #include "AppPlatform.h"
 #include "support/TempDir.h"
 
+namespace zaq {
 class CMainDialog;
+}  // namespace zaq
 class QWidget;
 
 namespace zaq::test {

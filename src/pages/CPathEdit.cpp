@@ -1,0 +1,33 @@
+#include "pages/CPathEdit.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSizePolicy>
+
+#include "pages/DialogFields.h"
+
+namespace zaq {
+
+CPathEdit::CPathEdit(const QString& name, QWidget* parent) : QWidget(parent) {
+    // As tall as its edit and button: a row of its own never takes spare height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(name);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(name + QStringLiteral("Browse"));
+    m_browse->setFixedSize(DialogUnits(this, 19, 16));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_edit);
+    row->addWidget(m_browse);
+
+    connect(m_browse, &QPushButton::clicked, this, &CPathEdit::browseClicked);
+}
+
+void CPathEdit::setSpacing(int spacing) {
+    layout()->setSpacing(spacing);
+}
+
+}  // namespace zaq
