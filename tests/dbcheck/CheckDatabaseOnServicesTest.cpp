@@ -8,7 +8,6 @@
 
 #include "CatalogueFixture.h"
 #include "DbcheckTestSupport.h"
-#include "OdbcSession.h"
 #include "ServicesBackend.h"
 #include "db/OdbcDatabaseLink.h"
 #include "db/ProcessConnection.h"
@@ -17,6 +16,7 @@
 #include "platform/ProcessInfo.h"
 #include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
+#include "support/OdbcSession.h"
 #include "support/ScriptedPlatform.h"
 
 namespace zaq::dbcheck {
@@ -29,11 +29,11 @@ using test::Env;
 using test::Indexes;
 using test::IndexFacts;
 using test::kBackends;
-using test::OdbcSession;
 using test::PostgresColumns;
 using test::ReadFixture;
 using test::SqliteColumns;
 using test::SqliteIndexes;
+using zaq::test::OdbcSession;
 
 // The report of a run on a database that already matches both catalogues.
 std::string MatchingReport(const char* logWord) {
