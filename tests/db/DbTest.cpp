@@ -48,7 +48,8 @@ void DbTest::SetUp() {
     services = std::move(*found);
     ResetGlobalSettings();
     m_platform = std::make_unique<ScriptedPlatform>();
-    ini = std::make_unique<OdbcIniFiles>(services.systemIniDirectory);
+    ini = std::make_unique<OdbcSandbox>(OdbcSandbox::DriversIn(services.systemIniDirectory));
+    ini->SetUserFile("");
     m_ready = true;
 }
 

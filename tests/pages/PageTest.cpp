@@ -7,12 +7,12 @@
 #include <QWidget>
 #include <climits>
 
-#include "OdbcSandbox.h"
 #include "db/OdbcDatabaseLink.h"
 #include "platform/Encoding.h"
 #include "platform/ProcessInfo.h"
 #include "settings/DatabaseLink.h"
 #include "settings/Settings.h"
+#include "support/OdbcSandbox.h"
 
 namespace zaq::test {
 
