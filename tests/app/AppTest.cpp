@@ -11,29 +11,14 @@
 #include "app/MainWindowReferences.h"
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
+#include "support/OdbcSandbox.h"
 
 namespace zaq::test {
-namespace {
-
-// The driver manager reads its system directory once per process: one empty sandbox for all.
-void UseEmptyOdbcSandbox() {
-    static TempDir sandbox;
-    static bool done = false;
-    if (!done) {
-        sandbox.write("odbc.ini", "");
-        sandbox.write("odbcinst.ini", "");
-        setenv("ODBCSYSINI", sandbox.path().c_str(), 1);
-        setenv("ODBCINI", sandbox.file("odbc.ini").c_str(), 1);
-        done = true;
-    }
-}
-
-}  // namespace
 
 AppTest::AppTest() : m_windir("WINDIR", windows.path().c_str()) {}
 
 void AppTest::SetUp() {
-    UseEmptyOdbcSandbox();
+    OdbcSandbox::Get().Define({}, {});
     ResetGlobalSettings();
     std::ifstream in(fixture("ZAQ.ini"), std::ios::binary);
     std::ostringstream bytes;

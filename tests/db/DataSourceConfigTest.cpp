@@ -11,7 +11,7 @@
 #include "db/DataSourceConfig.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
-#include "support/OdbcSystemDirectory.h"
+#include "support/OdbcSandbox.h"
 #include "support/ReadOnlyFile.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
@@ -26,22 +26,16 @@ using db::DataSourceScope;
 // Every test gets a user file of its own.
 class DataSourceConfigTest : public ::testing::Test {
 protected:
-    DataSourceConfigTest() : system(OdbcSystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
-        system.write("odbc.ini", "");
-    }
-
-    std::string userFile() const { return user.file("odbc.ini"); }
-    std::string userText() const { return user.read("odbc.ini"); }
-    void writeUser(const std::string& text) const { user.write("odbc.ini", text); }
+    std::string userFile() const { return odbc.userFile(); }
+    std::string userText() const { return odbc.userText(); }
+    void writeUser(const std::string& text) const { odbc.SetUserFile(text); }
 
     static DataSourceDefinition Definition(std::string name, std::string driver,
                                            std::vector<DataSourceAttribute> attributes) {
         return {std::move(name), std::move(driver), std::move(attributes)};
     }
 
-    const TempDir& system;
-    TempDir user;
-    ScopedEnv odbcini;
+    OdbcSandbox odbc{OdbcSandbox::InstalledDrivers()};
 };
 
 TEST_F(DataSourceConfigTest, UserFileFollowsOdbciniAndElseTheHomeDirectory) {
@@ -49,7 +43,7 @@ TEST_F(DataSourceConfigTest, UserFileFollowsOdbciniAndElseTheHomeDirectory) {
     ScopedEnv none("ODBCINI", nullptr);
     const std::string file = db::UserDataSourceFile();
     EXPECT_EQ(file.substr(file.size() - 10), "/.odbc.ini");
-    EXPECT_EQ(db::SystemDataSourceFile(), system.file("odbc.ini"));
+    EXPECT_EQ(db::SystemDataSourceFile(), odbc.systemFile());
 }
 
 TEST_F(DataSourceConfigTest, WrittenSourceReadsBackAndIsListedWithItsDriver) {
@@ -105,7 +99,7 @@ TEST_F(DataSourceConfigTest, RemoveDeletesOnlyThatSourceAndAnUnknownNameIsNoErro
 }
 
 TEST_F(DataSourceConfigTest, ListsSystemSourcesApartAndSkipsTheDriverManagersSection) {
-    system.write("odbc.ini", "[ODBC]\nTrace=No\n\n[Sys]\nDriver=MariaDB Unicode\n");
+    odbc.SetSystemFile("[ODBC]\nTrace=No\n\n[Sys]\nDriver=MariaDB Unicode\n");
     writeUser("[Usr]\nDriver=SQLite3\n");
     Result<std::vector<db::DataSourceSummary>> listed =
         db::ListDataSources(DataSourceScope::System);
@@ -174,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Definitions, RefusedDefinitionTest, ::testing::ValuesIn
 TEST_F(DataSourceConfigTest, WritesIntoAReadOnlyFileReportTheDriverManagerAndChangeNothing) {
     const std::string before = "[A]\nDriver=SQLite3\nDatabase=/a.db\n\n[B]\nDriver=SQLite3\n";
     writeUser(before);
-    ReadOnlyFile readOnly(user.path(), userFile());
+    ReadOnlyFile readOnly(odbc.directory().path(), userFile());
     if (!readOnly.holds()) {
         GTEST_SKIP() << "this process writes read-only files";
     }
@@ -203,7 +197,7 @@ TEST_F(DataSourceConfigTest, WritesIntoAReadOnlyFileReportTheDriverManagerAndCha
 }
 
 TEST_F(DataSourceConfigTest, SystemFileThatMayNotBeWrittenIsReportedSo) {
-    ReadOnlyFile readOnly(system.path(), system.file("odbc.ini"));
+    ReadOnlyFile readOnly(odbc.systemDirectory().path(), odbc.systemFile());
     if (!readOnly.holds()) {
         GTEST_SKIP() << "this process writes read-only files";
     }
@@ -241,7 +235,7 @@ TEST_F(DataSourceConfigTest, TestConnectsToASourceDefinedJustNowThatTheCacheStil
     // The driver manager now remembers for a while that there is no such source.
     ASSERT_FALSE(ConnectsByName(name));
     const DataSourceDefinition definition =
-        Definition(name, "SQLite3", {{"Database", user.file("fresh.db")}});
+        Definition(name, "SQLite3", {{"Database", odbc.directory().file("fresh.db")}});
     ASSERT_TRUE(db::WriteDataSource(definition, DataSourceScope::User));
     EXPECT_FALSE(ConnectsByName(name)) << "the driver manager's cache has gone; the reason "
                                           "for connecting by driver may be gone too";
@@ -262,7 +256,7 @@ TEST_F(DataSourceConfigTest, ConnectReachesASourceAddedAfterItsNameWasRefused) {
     ASSERT_EQ(platform.boxes.size(), 1u);
 
     ASSERT_TRUE(db::WriteDataSource(
-        Definition("Added later", "SQLite3", {{"Database", user.file("later.db")}}),
+        Definition("Added later", "SQLite3", {{"Database", odbc.directory().file("later.db")}}),
         DataSourceScope::User));
     EXPECT_TRUE(db::Connect(later, false)) << platform.boxes.back().text;
     EXPECT_EQ(platform.boxes.size(), 1u);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "DbTest.h"
-#include "OdbcSession.h"
 #include "db/DataSources.h"
 #include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
+#include "support/OdbcSession.h"
 #include "support/TempDir.h"
 
 namespace zaq::test {
@@ -112,7 +112,8 @@ TEST_F(DataSources, EnumerationLeavesTheOpenConnectionUsable) {
     Entries listed = Enumerated();
     EXPECT_EQ(listed, (Entries{{"zq_open", 0}}));
     EXPECT_EQ(db::ProcessConnectionHandle(), before);
-    EXPECT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "CREATE TABLE AFTER_ENUM (ID INTEGER)"));
+    EXPECT_EQ(ExecOn(db::ProcessConnectionHandle(), "CREATE TABLE AFTER_ENUM (ID INTEGER)"),
+              std::nullopt);
 }
 
 TEST_F(DataSources, ServicesSourcesAreListedWithTheirKinds) {

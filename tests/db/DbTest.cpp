@@ -4,11 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "OdbcSession.h"
 #include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
 #include "settings/Settings.h"
 #include "store/CSettingsStore.h"
+#include "support/OdbcSession.h"
 
 namespace zaq::test {
 namespace {
@@ -49,7 +49,8 @@ void DbTest::SetUp() {
     services = std::move(*found);
     ResetGlobalSettings();
     m_platform = std::make_unique<ScriptedPlatform>();
-    ini = std::make_unique<OdbcIniFiles>(services.systemIniDirectory);
+    ini = std::make_unique<OdbcSandbox>(OdbcSandbox::DriversIn(services.systemIniDirectory));
+    ini->SetUserFile("");
     m_ready = true;
 }
 
@@ -76,14 +77,17 @@ void DbTest::TearDown() {
     }
     if (!m_postgresDatabases.empty()) {
         OdbcSession admin(services.PostgresConnectionString("zaq"));
+        EXPECT_EQ(admin.error(), "");
         for (const auto& name : m_postgresDatabases) {
-            admin.Execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+            EXPECT_EQ(admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"),
+                      std::nullopt);
         }
     }
     if (!m_mariadbTables.empty()) {
         OdbcSession admin(services.MariadbConnectionString());
+        EXPECT_EQ(admin.error(), "");
         for (const auto& name : m_mariadbTables) {
-            admin.Execute("DROP TABLE IF EXISTS " + name);
+            EXPECT_EQ(admin.Exec("DROP TABLE IF EXISTS " + name), std::nullopt);
         }
     }
     ini.reset();
@@ -101,7 +105,10 @@ std::string DbTest::AddPostgresSource(const std::string& name) {
         "zaq_dbtest_" + std::to_string(getpid()) + "_" + std::to_string(++g_sequence);
     {
         OdbcSession admin(services.PostgresConnectionString("zaq"));
-        if (admin.Execute("CREATE DATABASE " + database)) {
+        EXPECT_EQ(admin.error(), "");
+        const std::optional<std::string> refused = admin.Exec("CREATE DATABASE " + database);
+        EXPECT_EQ(refused, std::nullopt);
+        if (!refused) {
             m_postgresDatabases.push_back(database);
         }
     }

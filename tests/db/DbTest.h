@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DbServices.h"
-#include "OdbcIniFiles.h"
+#include "support/OdbcSandbox.h"
 #include "support/ScriptedPlatform.h"
 
 namespace zaq::test {
@@ -71,7 +71,7 @@ protected:
     const std::vector<MessageBoxRequest>& boxes() const { return m_platform->boxes; }
 
     DbServices services;
-    std::unique_ptr<OdbcIniFiles> ini;
+    std::unique_ptr<OdbcSandbox> ini;
 
 private:
     void StartCapture();

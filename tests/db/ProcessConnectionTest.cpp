@@ -3,10 +3,10 @@
 #include <regex>
 
 #include "DbTest.h"
-#include "OdbcSession.h"
 #include "db/ProcessConnection.h"
 #include "platform/Encoding.h"
 #include "settings/Settings.h"
+#include "support/OdbcSession.h"
 
 namespace zaq::test {
 namespace {
@@ -111,6 +111,7 @@ TEST_F(ProcessConnection, ReportNamesSourceUserAndEveryTableOnEachDriver) {
         }
         {
             OdbcSession session(connection);
+            EXPECT_EQ(session.error(), "");
             // PostgreSQL and MariaDB list by name: creating in reverse shows that.
             for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
                 if (c.kind == Kind::Sqlite) {
@@ -119,20 +120,23 @@ TEST_F(ProcessConnection, ReportNamesSourceUserAndEveryTableOnEachDriver) {
                 if (c.kind == Kind::Mariadb) {
                     DropMariadbTableAtEnd(*it);
                 }
-                ASSERT_TRUE(session.Execute("CREATE TABLE " + quote(*it) + " (ID INTEGER)"));
+                ASSERT_EQ(session.Exec("CREATE TABLE " + quote(*it) + " (ID INTEGER)"),
+                          std::nullopt);
             }
             if (c.kind == Kind::Sqlite) {
                 for (const auto& table : tables) {
-                    ASSERT_TRUE(session.Execute("CREATE TABLE " + table + " (ID INTEGER)"));
+                    ASSERT_EQ(session.Exec("CREATE TABLE " + table + " (ID INTEGER)"),
+                              std::nullopt);
                 }
             }
             // Views are not tables.
             std::string view = c.kind == Kind::Mariadb ? MariadbTableName("VIEW") : "ZQ_VIEW";
             if (c.kind == Kind::Mariadb) {
                 DropMariadbTableAtEnd(view);
-                session.Execute("DROP VIEW IF EXISTS " + view);
+                EXPECT_EQ(session.Exec("DROP VIEW IF EXISTS " + view), std::nullopt);
             }
-            ASSERT_TRUE(session.Execute("CREATE VIEW " + quote(view) + " AS SELECT 1 AS X"));
+            ASSERT_EQ(session.Exec("CREATE VIEW " + quote(view) + " AS SELECT 1 AS X"),
+                      std::nullopt);
         }
         UseZaq(dsn, user, password);
         std::size_t before = boxes().size();
@@ -225,13 +229,14 @@ TEST_F(ProcessConnection, LongTableNamesArriveWholeOnEachDriver) {
         SCOPED_TRACE(c.dsn);
         {
             OdbcSession session(c.connection);
+            EXPECT_EQ(session.error(), "");
             for (const std::string& table : c.tables) {
                 if (c.dsn == "zq_long_maria") {
                     DropMariadbTableAtEnd("`" + table + "`");
                 }
                 const std::string quoted =
                     c.dsn == "zq_long_maria" ? "`" + table + "`" : "\"" + table + "\"";
-                ASSERT_TRUE(session.Execute("CREATE TABLE " + quoted + " (ID INTEGER)"));
+                ASSERT_EQ(session.Exec("CREATE TABLE " + quoted + " (ID INTEGER)"), std::nullopt);
                 std::string count = c.catalogue;
                 count.replace(count.find("{}"), 2, table);
                 EXPECT_EQ(session.QueryNumber(count), 1) << table;
@@ -258,8 +263,10 @@ TEST_F(ProcessConnection, ControlCharactersInNamesArePrintedEscaped) {
     const std::string pg = AddPostgresSource("zq_ctl_pg");
     {
         OdbcSession session(pg);
-        ASSERT_TRUE(session.Execute("CREATE TABLE \"ix\n-- drop table canary;\" (ID INTEGER)"));
-        ASSERT_TRUE(session.Execute("CREATE TABLE \"tab\there\x1b[0m\" (ID INTEGER)"));
+        EXPECT_EQ(session.error(), "");
+        ASSERT_EQ(session.Exec("CREATE TABLE \"ix\n-- drop table canary;\" (ID INTEGER)"),
+                  std::nullopt);
+        ASSERT_EQ(session.Exec("CREATE TABLE \"tab\there\x1b[0m\" (ID INTEGER)"), std::nullopt);
     }
     UseZaq("zq_ctl_pg", services.pgUser, services.pgPassword);
     ASSERT_TRUE(ConnectCaptured(true, true));
@@ -278,7 +285,7 @@ TEST_F(ProcessConnection, SuccessWithoutReportShowsNothing) {
     EXPECT_TRUE(ConnectCaptured(false, true));
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(output(), "");
-    EXPECT_TRUE(ExecuteOn(ProcessConnectionHandle(), "SELECT 1"));
+    EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
 }
 
 TEST_F(ProcessConnection, WrongPasswordShowsTheDriversMessageAlsoWithoutReport) {
@@ -350,9 +357,11 @@ TEST_F(ProcessConnection, EachConnectReplacesTheConnectionOfTheOneBefore) {
     std::string cssFile = AddSqliteSource("zq_css_db");
     {
         OdbcSession zaq(services.SqliteConnectionString(zaqFile));
-        ASSERT_TRUE(zaq.Execute("CREATE TABLE ZAQ_ONLY (ID INTEGER)"));
+        EXPECT_EQ(zaq.error(), "");
+        ASSERT_EQ(zaq.Exec("CREATE TABLE ZAQ_ONLY (ID INTEGER)"), std::nullopt);
         OdbcSession css(services.SqliteConnectionString(cssFile));
-        ASSERT_TRUE(css.Execute("CREATE TABLE CSS_ONLY (ID INTEGER)"));
+        EXPECT_EQ(css.error(), "");
+        ASSERT_EQ(css.Exec("CREATE TABLE CSS_ONLY (ID INTEGER)"), std::nullopt);
     }
     UseZaq("zq_zaq_db", "zaq_user", "zaq-pass-1");
     UseCss("zq_css_db", "css_user", "css-pass-2");
@@ -360,11 +369,11 @@ TEST_F(ProcessConnection, EachConnectReplacesTheConnectionOfTheOneBefore) {
     const std::string cssReport = ReportHeader("zq_css_db", "css_user") + TableLines({"CSS_ONLY"});
 
     ASSERT_TRUE(ConnectCaptured(true, true));
-    EXPECT_TRUE(ExecuteOn(ProcessConnectionHandle(), "SELECT * FROM ZAQ_ONLY"));
+    EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT * FROM ZAQ_ONLY"), std::nullopt);
     ASSERT_TRUE(ConnectCaptured(true, false));
-    EXPECT_TRUE(ExecuteOn(ProcessConnectionHandle(), "SELECT * FROM CSS_ONLY"));
+    EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT * FROM CSS_ONLY"), std::nullopt);
     ASSERT_TRUE(ConnectCaptured(true, true));
-    EXPECT_TRUE(ExecuteOn(ProcessConnectionHandle(), "SELECT * FROM ZAQ_ONLY"));
+    EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT * FROM ZAQ_ONLY"), std::nullopt);
 
     ASSERT_EQ(boxes().size(), 3u);
     EXPECT_EQ(boxes()[0].text, zaqReport);
@@ -377,6 +386,7 @@ TEST_F(ProcessConnection, RepeatedConnectsKeepOneSessionAndDisconnectEndsIt) {
     std::string name = database.substr(database.find("Database=") + 9);
     name = name.substr(0, name.find(';'));
     OdbcSession observer(services.PostgresConnectionString("zaq"));
+    EXPECT_EQ(observer.error(), "");
     const std::string count =
         "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = '" + name + "'";
 

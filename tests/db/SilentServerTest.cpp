@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "DbTest.h"
-#include "OdbcSession.h"
 #include "SettingsDirectories.h"
 #include "db/ConnectionTimeouts.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
 #include "support/ChildProcess.h"
+#include "support/OdbcSession.h"
 #include "support/SilentListener.h"
 #include "support/StallingRelay.h"
 #include "support/TempDir.h"
@@ -207,7 +207,7 @@ TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
         AddSourceOnPort(dsn, server.mariadb, relay.port(), database);
         UseZaq(dsn, User(server.mariadb), Password(server.mariadb));
         ASSERT_TRUE(ConnectCaptured(false, true));
-        ASSERT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "SELECT 1"));
+        ASSERT_EQ(ExecOn(db::ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
 
         db::StatementHandle statement;
         ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
@@ -231,7 +231,7 @@ TEST_F(SilentServer, AnIdleConnectionOutlivesTheLimit) {
     UseZaq("zq_idle_pg", services.pgUser, services.pgPassword);
     ASSERT_TRUE(ConnectCaptured(true, true));
     std::this_thread::sleep_for(db::kSilentServerLimit + std::chrono::seconds(2));
-    EXPECT_TRUE(ExecuteOn(db::ProcessConnectionHandle(), "SELECT 1"));
+    EXPECT_EQ(ExecOn(db::ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
 }
 
 // A change of a large table takes longer than the reply limit; it is given its time.

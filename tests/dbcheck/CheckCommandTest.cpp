@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "DbcheckTestSupport.h"
-#include "OdbcSession.h"
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
+#include "support/OdbcSession.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempDir.h"
 #include "zaqctl/DbCommands.h"
@@ -44,7 +44,7 @@ TEST_F(CheckCommand, ExitStatusTellsWhetherSomethingWouldChangeOrWasRefused) {
     }
     const std::string dsn = Env("ZAQ_PG_DSN"), user = Env("ZAQ_PG_USER"),
                       password = Env("ZAQ_PG_PASSWORD");
-    test::OdbcSession session(dsn, user, password);
+    zaq::test::OdbcSession session(dsn, user, password);
     ASSERT_EQ(session.error(), "");
     ASSERT_EQ(session.ExecScript(ReadFixture("postgres.sql")), std::nullopt);
 
@@ -83,7 +83,7 @@ TEST_F(CheckCommand, RefusedStatementsGiveStatusOne) {
         GTEST_SKIP() << "ZAQ_SQLITE_DSN is not set: run scripts/services start and "
                         "eval \"$(scripts/services env)\" first";
     }
-    test::OdbcSession session(Env("ZAQ_SQLITE_DSN"), "", "");
+    zaq::test::OdbcSession session(Env("ZAQ_SQLITE_DSN"), "", "");
     ASSERT_EQ(session.error(), "");
     ASSERT_EQ(session.ExecScript(ReadFixture("sqlite.sql")), std::nullopt);
     EXPECT_EQ(Run(Env("ZAQ_SQLITE_DSN"), "", "", {}), 1);

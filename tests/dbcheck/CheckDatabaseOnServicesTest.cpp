@@ -8,7 +8,6 @@
 
 #include "CatalogueFixture.h"
 #include "DbcheckTestSupport.h"
-#include "OdbcSession.h"
 #include "ServicesBackend.h"
 #include "db/ProcessConnection.h"
 #include "dbcheck/Catalogue.h"
@@ -16,6 +15,7 @@
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
 #include "store/CSettingsStore.h"
+#include "support/OdbcSession.h"
 #include "support/ScriptedPlatform.h"
 
 namespace zaq::dbcheck {
@@ -28,11 +28,11 @@ using test::Env;
 using test::Indexes;
 using test::IndexFacts;
 using test::kBackends;
-using test::OdbcSession;
 using test::PostgresColumns;
 using test::ReadFixture;
 using test::SqliteColumns;
 using test::SqliteIndexes;
+using zaq::test::OdbcSession;
 
 // The report of a run on a database that already matches both catalogues.
 std::string MatchingReport(const char* logWord) {
@@ -46,26 +46,43 @@ std::string MatchingReport(const char* logWord) {
     return report + "\r\nChecking complete...";
 }
 
-class CheckDatabaseOnServices : public test::OnServices {};
+// Each case of the first run looks at one part of what the run did: the DBMS's own catalogue
+// tells what it did, and the hand-made copy of the specified layout what it should have done.
+class CheckDatabaseOnServices : public test::OnServices {
+protected:
+    // The type words of this DBMS, as the hand-made catalogue gives them.
+    std::string FloatingWord() const {
+        return test::ExpectedCatalogue().columns[1].TypeOn(GetParam().type);
+    }
+    std::string DateTimeWord() const {
+        return test::ExpectedCatalogue().columns[10].TypeOn(GetParam().type);
+    }
+};
 
-TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNothingToDo) {
+TEST_P(CheckDatabaseOnServices, FirstRunConnectsAndReportsTheDatabaseTypeItFound) {
     const Backend& b = GetParam();
     zaq::test::ScriptedPlatform platform;
     CheckSummary first = CheckDatabase();
-    const std::string report = platform.report;
     EXPECT_TRUE(first.connected);
     EXPECT_EQ(CurrentDatabaseType(), b.type);
+    EXPECT_EQ(platform.report.rfind("Trying to get database type...\r\nDatabase type: " +
+                                        std::string(b.logWord) + "\r\n",
+                                    0),
+              0u);
+}
 
-    // The DBMS's own catalogue tells what the run did, and the hand-made copy of the
-    // specified layout what it should have done.
-    const test::CatalogueFixture& expected = test::ExpectedCatalogue();
+TEST_P(CheckDatabaseOnServices, FirstRunGivesEveryCatalogueColumnItsType) {
+    const Backend& b = GetParam();
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    // SQLite refuses the type changes: these keep the fixture's types.
     const std::map<std::pair<std::string, std::string>, std::string> keptBySqlite = {
         {{"FILELIST", "CALPER"}, "INT"},
         {{"SITE", "COD"}, "VARCHAR(4)"},
         {{"SITE", "ONDATE"}, "DATE"},
         {{"ORIGIN", "COMMENTS"}, "VARCHAR(80)"},
     };
-    for (const test::FixtureColumn& e : expected.columns) {
+    for (const test::FixtureColumn& e : test::ExpectedCatalogue().columns) {
         SCOPED_TRACE(e.table + "." + e.column);
         Columns present = ColumnsOf(e.table);
         ASSERT_TRUE(present.count(e.column));
@@ -76,12 +93,13 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
             EXPECT_EQ(present[e.column], e.TypeOn(b.type));
         }
     }
-    struct Words {
-        std::string floating, dateTime;
-    };
-    const Words words = {expected.columns[1].TypeOn(b.type), expected.columns[10].TypeOn(b.type)};
+}
 
-    for (const test::FixtureIndex& e : expected.indexes) {
+TEST_P(CheckDatabaseOnServices, FirstRunGivesEveryCatalogueIndexItsColumns) {
+    const Backend& b = GetParam();
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    for (const test::FixtureIndex& e : test::ExpectedCatalogue().indexes) {
         SCOPED_TRACE(e.index);
         Indexes present = IndexesOf(e.table);
         ASSERT_TRUE(present.count(e.index));
@@ -101,10 +119,14 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
             EXPECT_EQ(facts.columns, e.columns);
         }
     }
+}
 
+TEST_P(CheckDatabaseOnServices, FirstRunLeavesUniqueAndPrimaryKeyIndexesAloneAndUnreported) {
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    const std::string& report = platform.report;
     Indexes site = IndexesOf("SITE");
     Indexes origin = IndexesOf("ORIGIN");
-    Indexes eventList = IndexesOf("EVENTLIST");
     Indexes arrival = IndexesOf("ARRIVAL");
     EXPECT_TRUE(site.count("UQ_SITE_NINDEX"));
     EXPECT_TRUE(arrival.count("{A1B2-C3}"));
@@ -115,21 +137,32 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
                    (i.second.columns[0] == "ORID" || i.second.columns[0] == "ARID");
         }));
     }
+    EXPECT_EQ(report.find("{A1B2-C3}"), std::string::npos);
+    EXPECT_EQ(report.find("UQ_SITE_NINDEX"), std::string::npos);
+}
+
+TEST_P(CheckDatabaseOnServices, FirstRunDropsStrayIndexesWhereTheDatabaseAllowsDrops) {
+    const Backend& b = GetParam();
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    Indexes site = IndexesOf("SITE");
+    Indexes origin = IndexesOf("ORIGIN");
+    Indexes eventList = IndexesOf("EVENTLIST");
     EXPECT_EQ(site.count("IX_OLD"), b.altersAndDrops ? 0u : 1u);
     EXPECT_EQ(eventList.count("IX OLD"), b.altersAndDrops ? 0u : 1u);
     for (int n = 1; n <= 17; ++n) {
         std::string stray = "IX_STRAY" + std::string(n < 10 ? "0" : "") + std::to_string(n);
         EXPECT_EQ(origin.count(stray), b.altersAndDrops ? 0u : 1u) << stray;
     }
+}
 
-    // What the pane says about it.
-    EXPECT_EQ(report.rfind("Trying to get database type...\r\nDatabase type: " +
-                               std::string(b.logWord) + "\r\n",
-                           0),
-              0u);
+TEST_P(CheckDatabaseOnServices, FirstRunReportsTheColumnsAddedAndTheIndexesCreatedAndFound) {
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    const std::string& report = platform.report;
     EXPECT_NE(report.find("Column LCODE has been added to table FILELIST.\r\nType: VARCHAR(8)\r\n"),
               std::string::npos);
-    EXPECT_NE(report.find("Column ML has been added to table ARRIVAL.\r\nType: " + words.floating +
+    EXPECT_NE(report.find("Column ML has been added to table ARRIVAL.\r\nType: " + FloatingWord() +
                           "\r\n"),
               std::string::npos);
     EXPECT_NE(report.find("Index IX_TBEGINTEND (table: FILELIST) has been created\r\n"),
@@ -141,19 +174,24 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
                   std::string::npos)
             << found;
     }
-    EXPECT_EQ(report.find("{A1B2-C3}"), std::string::npos);
-    EXPECT_EQ(report.find("UQ_SITE_NINDEX"), std::string::npos);
     EXPECT_TRUE(report.ends_with("\r\nChecking complete..."));
+}
 
+// SQLite refuses the ALTER and DROP forms of Undefined: the run warns instead.
+TEST_P(CheckDatabaseOnServices, FirstRunReportsEachTypeChangeAndDropOrWarnsThatTheyWereRefused) {
+    const Backend& b = GetParam();
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary first = CheckDatabase();
+    const std::string& report = platform.report;
     const std::string ixOld = Kept("IX_OLD") + " (table: SITE)";
     if (b.altersAndDrops) {
         EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
         EXPECT_EQ(first.refused, 0);
         EXPECT_NE(report.find("Type of column CALPER (table FILELIST) has been changed to " +
-                              words.floating + "\r\n"),
+                              FloatingWord() + "\r\n"),
                   std::string::npos);
         EXPECT_NE(report.find("Type of column ONDATE (table SITE) has been changed to " +
-                              words.dateTime + "\r\n"),
+                              DateTimeWord() + "\r\n"),
                   std::string::npos);
         EXPECT_NE(report.find("Trying to drop index " + ixOld + "\r\nIndex " + ixOld +
                               " has been dropped\r\n"),
@@ -183,8 +221,13 @@ TEST_P(CheckDatabaseOnServices, FirstRunBringsTheSchemaInLineAndTheSecondFindsNo
                   std::string::npos);
         EXPECT_EQ(Count(report, " has been dropped\r\n"), 0);
     }
+}
 
-    // Again, without a Connect in between: the run opens its own connection.
+// Again, without a Connect in between: the run opens its own connection.
+TEST_P(CheckDatabaseOnServices, SecondRunFindsNothingToDo) {
+    const Backend& b = GetParam();
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
     platform.report.clear();
     platform.boxes.clear();
     CheckSummary second = CheckDatabase();

@@ -2,8 +2,8 @@
 
 #include "dbcheck/CheckDatabase.h"
 #include "settings/Settings.h"
+#include "support/OdbcSandbox.h"
 #include "support/ScriptedPlatform.h"
-#include "support/TempDir.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -47,11 +47,9 @@ constexpr char kReportWithoutConnection[] =
 // A connection that was allocated but never opened: the run's own Connect fails with its
 // error box, and every later step finds no connection.
 TEST(CheckDatabaseWithoutConnection, FailedConnectShowsItsErrorOnceAndTheRunGoesOn) {
-    test::TempDir dir;
-    dir.write("odbcinst.ini", "");
-    dir.write("odbc.ini", "");
-    test::ScopedEnv sys("ODBCSYSINI", dir.path().c_str());
-    test::ScopedEnv user("ODBCINI", dir.file("odbc.ini").c_str());
+    // No drivers and no data sources.
+    test::OdbcSandbox odbc;
+    odbc.Define({}, {});
     ResetGlobalSettings();
     GlobalSettings().dataSource = "ZAQ_NO_SUCH_SOURCE";
     GlobalSettings().user = "ZAQ";

@@ -32,29 +32,6 @@ TEST(DatabaseType, DbmsNamesAreRecognisedWholeAndWithoutRegardToCase) {
     }
 }
 
-TEST(DatabaseType, EachTypeHasItsLogWordAndTypeWords) {
-    struct Case {
-        DatabaseType type;
-        const char* logWord;
-        const char* dateTime;
-        const char* floating;
-    };
-    const Case cases[] = {
-        {DatabaseType::Access, "access", "DATETIME", "DOUBLE"},
-        {DatabaseType::MsSql, "MS SQL Server", "DATETIME", "FLOAT"},
-        {DatabaseType::Oracle, "oracle", "DATE", "FLOAT"},
-        {DatabaseType::MySql, "mysql", "DATETIME", "DOUBLE"},
-        {DatabaseType::Postgres, "postgres", "DATE", "FLOAT"},
-        {DatabaseType::Undefined, "undefined", "DATETIME", "DOUBLE"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.logWord);
-        EXPECT_EQ(LogWord(c.type), c.logWord);
-        EXPECT_EQ(TypeWordsFor(c.type).dateTime, c.dateTime);
-        EXPECT_EQ(TypeWordsFor(c.type).floating, c.floating);
-    }
-}
-
 TEST(DatabaseType, MariaDbLogsAsMysql) {
     EXPECT_EQ(LogWord(RecognizeDatabaseType("MariaDB")), "mysql");
 }

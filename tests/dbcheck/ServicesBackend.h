@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "OdbcSession.h"
 #include "dbcheck/DatabaseType.h"
+#include "support/OdbcSession.h"
 
 namespace zaq::dbcheck::test {
+
+using zaq::test::OdbcSession;
 
 std::string Upper(std::string text);
 

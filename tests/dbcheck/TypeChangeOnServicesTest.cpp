@@ -100,8 +100,8 @@ protected:
                                   "\nDatabase=zaq\nInitStmt=SET SESSION sql_mode='" +
                                   GetParam().mode + "'\n");
         userIni = std::make_unique<zaq::test::ScopedEnv>("ODBCINI", dir.file("odbc.ini").c_str());
-        session = std::make_unique<test::OdbcSession>(dsn, Env("ZAQ_MARIADB_USER"),
-                                                      Env("ZAQ_MARIADB_PASSWORD"));
+        session = std::make_unique<zaq::test::OdbcSession>(dsn, Env("ZAQ_MARIADB_USER"),
+                                                           Env("ZAQ_MARIADB_PASSWORD"));
         ASSERT_EQ(session->error(), "");
         ASSERT_EQ(Value("select @@SESSION.sql_mode"), GetParam().mode);
         ASSERT_EQ(session->ExecScript(ReadFixture("mariadb.sql")), std::nullopt);
@@ -130,7 +130,7 @@ protected:
     std::string dsn;
     zaq::test::TempDir dir;
     std::unique_ptr<zaq::test::ScopedEnv> userIni;
-    std::unique_ptr<test::OdbcSession> session;
+    std::unique_ptr<zaq::test::OdbcSession> session;
 };
 
 TEST_P(MariaDbTypeChange, ModifyKeepsTheColumnsDefinitionAndNeverLosesValues) {

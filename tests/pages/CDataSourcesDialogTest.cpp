@@ -22,7 +22,7 @@
 #include "pages/CDataSourceEditDialog.h"
 #include "pages/CDataSourcesDialog.h"
 #include "pages/CDbPage.h"
-#include "support/OdbcSystemDirectory.h"
+#include "support/OdbcSandbox.h"
 #include "support/ReadOnlyFile.h"
 
 namespace zaq::test {
@@ -87,17 +87,14 @@ Rows TableRows(const QTableWidget* table) {
 
 class DataSourcesDialogTest : public PageTest {
 protected:
-    DataSourcesDialogTest()
-        : system(OdbcSystemDirectory()), odbcini("ODBCINI", userFile().c_str()) {
+    DataSourcesDialogTest() {
         ownDataSources = false;
         system.write("odbc.ini", "[Sys]\nDriver=MariaDB Unicode\nServer=db.example\n");
         user.write("odbc.ini", "[Old]\nDriver=SQLite3\nDatabase=/old.db\n");
-        // Readable for the unprivileged user that the read-only tests become.
-        chmod(user.path().c_str(), 0755);
     }
 
-    std::string userFile() const { return user.file("odbc.ini"); }
-    std::string userText() const { return user.read("odbc.ini"); }
+    std::string userFile() const { return odbc.userFile(); }
+    std::string userText() const { return odbc.userText(); }
 
     // Types into the cell as the operator does: start editing, type, Enter. An editor still
     // open elsewhere is closed first, as a click on another cell would.
@@ -167,9 +164,9 @@ protected:
         return texts;
     }
 
-    const TempDir& system;
-    TempDir user;
-    ScopedEnv odbcini;
+    OdbcSandbox odbc{OdbcSandbox::InstalledDrivers()};
+    const TempDir& system = odbc.systemDirectory();
+    const TempDir& user = odbc.directory();
 };
 
 TEST_F(DataSourcesDialogTest, AddsEditsAndRemovesAUserDataSourceInTheUserFile) {

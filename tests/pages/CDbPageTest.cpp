@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "OdbcSandbox.h"
 #include "PageTest.h"
 #include "pages/CCssDbPage.h"
 #include "pages/CDbPage.h"
 #include "platform/Encoding.h"
 #include "settings/Settings.h"
+#include "support/OdbcSandbox.h"
 
 namespace zaq::test {
 namespace {

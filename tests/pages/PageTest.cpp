@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <climits>
 
-#include "OdbcSandbox.h"
 #include "platform/Encoding.h"
 #include "platform/ProcessInfo.h"
 #include "settings/Settings.h"
+#include "support/OdbcSandbox.h"
 
 namespace zaq::test {
 
