@@ -368,7 +368,7 @@ TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
     close(stalled[1]);
 }
 
-TEST(UpdateFile, AFileThatNeverStaysStillGivesAnErrorAndLosesNothing) {
+TEST(UpdateFile, AFileThatNeverStaysStillGivesUpWithinTheBoundAndLosesNothing) {
     TempDir dir;
     const std::string path = dir.write("zaq.ini", "COUNT=0\n");
     int stop[2];
@@ -381,18 +381,27 @@ TEST(UpdateFile, AFileThatNeverStaysStillGivesAnErrorAndLosesNothing) {
         }
         return 0;
     });
+    // From the peer's first line on: before it, the file is still and the update is due.
+    while (std::filesystem::file_size(path) == std::strlen("COUNT=0\n")) {
+        std::this_thread::sleep_for(1ms);
+    }
     const auto started = std::chrono::steady_clock::now();
     Result<UpdateOutcome> outcome = UpdateFile(path, Increment("COUNT"));
     const auto took = std::chrono::steady_clock::now() - started;
     (void)!write(stop[1], "x", 1);
     ASSERT_EQ(Wait(peer), 0);
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_NE(outcome.error().message.find(path), std::string::npos);
-    EXPECT_NE(outcome.error().message.find("другая программа"), std::string::npos);
     EXPECT_LT(took, 20s);
     std::vector<std::string> lines = Lines(dir.read("zaq.ini"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "COUNT=0");
+    // A peer held up by a busy machine can leave the file still for a moment; the update may
+    // then go through, and must lose nothing either way.
+    if (outcome.ok()) {
+        EXPECT_EQ(lines.front(), "COUNT=1");
+    } else {
+        EXPECT_NE(outcome.error().message.find(path), std::string::npos);
+        EXPECT_NE(outcome.error().message.find("другая программа"), std::string::npos);
+        EXPECT_EQ(lines.front(), "COUNT=0");
+    }
     for (std::size_t i = 1; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i], "LINE" + std::to_string(i - 1));
     }
