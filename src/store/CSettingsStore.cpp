@@ -5,6 +5,7 @@
 
 #include "db/DataSources.h"
 #include "db/ProcessConnection.h"
+#include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
@@ -28,11 +29,7 @@ constexpr std::size_t kCommandLineRoom = 255;
 
 // "dir/name" with name matched without regard to case, as the Windows file system does.
 std::string ResolvePath(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ResolveFileName("", path);
-    }
-    return ResolveFileName(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
+    return ResolveFileName(DirectoryPart(path, ""), NamePart(path));
 }
 
 std::string_view FirstWord(std::string_view text) {
@@ -111,9 +108,7 @@ void CSettingsStore::ReadStartSettings() {
     std::string text = Utf8ToCp1251(CommandLineText());
     text.resize(std::min(text.size(), kCommandLineRoom));
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = UpperAscii(c);
     }
     std::string_view rest = text;
     if (!SkipPast(rest, "ODBC=")) {
