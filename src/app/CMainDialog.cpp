@@ -80,8 +80,8 @@ constexpr int kWindowWidth = 562;
 constexpr int kWindowHeight = 255;
 
 void ShowWarning(const char* text) {
-    zaq::ShowMessage(text, zaq::ProgramName(), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::MainWindow);
+    ShowMessage(text, ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
+                MessageOwner::MainWindow);
 }
 
 }  // namespace
@@ -175,9 +175,9 @@ void CMainDialog::initialise() {
 
     // Restricted mode before any page exists; the checks wait until the first page has loaded
     // the settings and opened the connection.
-    const CommandLineSwitches switches = CommandLineSwitches::Read(zaq::CommandLineArguments());
+    const CommandLineSwitches switches = CommandLineSwitches::Read(CommandLineArguments());
     if (switches.restrictedMode) {
-        zaq::GlobalSettings().restrictedMode = true;
+        GlobalSettings().restrictedMode = true;
     }
 
     createPages();
@@ -279,7 +279,7 @@ void CMainDialog::checkDatabase() {
     centre();
 
     // The report reaches the pane through the platform's report sink.
-    zaq::dbcheck::CheckDatabase();
+    dbcheck::CheckDatabase();
 
     m_closeViewButton->show();
     m_writeButton->show();
@@ -295,14 +295,14 @@ void CMainDialog::closeResultView() {
 }
 
 void CMainDialog::writeResults() {
-    zaq::FileDialogRequest request;
+    FileDialogRequest request;
     request.defaultExtension = "log";
     request.confirmOverwrite = true;
-    const std::optional<std::string> path = zaq::CurrentPlatform().ChooseSaveFile(request);
+    const std::optional<std::string> path = CurrentPlatform().ChooseSaveFile(request);
     if (!path) {
         return;
     }
-    const std::string text = zaq::Utf8ToCp1251(m_resultView->reportText().toStdString());
+    const std::string text = Utf8ToCp1251(m_resultView->reportText().toStdString());
     switch (WriteLogFile(*path, text)) {
         case LogFileResult::OpenFailed:
             ShowWarning("Couldn't open file");

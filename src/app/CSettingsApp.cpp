@@ -13,12 +13,12 @@ CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 int CSettingsApp::run() {
     QtPlatform platform;
-    zaq::InstallPlatform(&platform);
+    InstallPlatform(&platform);
     {
         CMainDialog dialog;
         dialog.exec();
     }
-    zaq::InstallPlatform(nullptr);
+    InstallPlatform(nullptr);
     return 0;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 bool IsOneOf(std::string_view argument, const std::array<std::string_view, 3>& forms) {
     for (std::string_view form : forms) {
-        if (zaq::EqualsIgnoringAsciiCase(argument, form)) {
+        if (EqualsIgnoringAsciiCase(argument, form)) {
             return true;
         }
     }

@@ -23,76 +23,76 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QWidget* Owner(zaq::MessageOwner owner) {
+QWidget* Owner(MessageOwner owner) {
     switch (owner) {
-        case zaq::MessageOwner::MainWindow:
+        case MessageOwner::MainWindow:
             return PublishedMainWindow();
-        case zaq::MessageOwner::ActiveWindow:
+        case MessageOwner::ActiveWindow:
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 return modal;
             }
             return QApplication::activeWindow() ? QApplication::activeWindow()
                                                 : PublishedMainWindow();
-        case zaq::MessageOwner::None:
+        case MessageOwner::None:
             break;
     }
     return nullptr;
 }
 
-QMessageBox::Icon BoxIcon(zaq::MessageIcon icon) {
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
     switch (icon) {
-        case zaq::MessageIcon::Information:
+        case MessageIcon::Information:
             return QMessageBox::Information;
-        case zaq::MessageIcon::Warning:
+        case MessageIcon::Warning:
             return QMessageBox::Warning;
-        case zaq::MessageIcon::Error:
+        case MessageIcon::Error:
             return QMessageBox::Critical;
-        case zaq::MessageIcon::Question:
+        case MessageIcon::Question:
             return QMessageBox::Question;
-        case zaq::MessageIcon::None:
+        case MessageIcon::None:
             break;
     }
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons BoxButtons(zaq::MessageButtons buttons) {
+QMessageBox::StandardButtons BoxButtons(MessageButtons buttons) {
     switch (buttons) {
-        case zaq::MessageButtons::OkCancel:
+        case MessageButtons::OkCancel:
             return QMessageBox::Ok | QMessageBox::Cancel;
-        case zaq::MessageButtons::YesNo:
+        case MessageButtons::YesNo:
             return QMessageBox::Yes | QMessageBox::No;
-        case zaq::MessageButtons::YesNoCancel:
+        case MessageButtons::YesNoCancel:
             return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        case zaq::MessageButtons::Ok:
+        case MessageButtons::Ok:
             break;
     }
     return QMessageBox::Ok;
 }
 
-zaq::MessageAnswer Answer(int button, zaq::MessageButtons buttons) {
+MessageAnswer Answer(int button, MessageButtons buttons) {
     switch (button) {
         case QMessageBox::Ok:
-            return zaq::MessageAnswer::Ok;
+            return MessageAnswer::Ok;
         case QMessageBox::Yes:
-            return zaq::MessageAnswer::Yes;
+            return MessageAnswer::Yes;
         case QMessageBox::No:
-            return zaq::MessageAnswer::No;
+            return MessageAnswer::No;
         case QMessageBox::Cancel:
-            return zaq::MessageAnswer::Cancel;
+            return MessageAnswer::Cancel;
         default:
             break;
     }
     // Closed without a button: what Esc means for the set.
     switch (buttons) {
-        case zaq::MessageButtons::Ok:
-            return zaq::MessageAnswer::Ok;
-        case zaq::MessageButtons::YesNo:
-            return zaq::MessageAnswer::No;
-        case zaq::MessageButtons::OkCancel:
-        case zaq::MessageButtons::YesNoCancel:
+        case MessageButtons::Ok:
+            return MessageAnswer::Ok;
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+        case MessageButtons::OkCancel:
+        case MessageButtons::YesNoCancel:
             break;
     }
-    return zaq::MessageAnswer::Cancel;
+    return MessageAnswer::Cancel;
 }
 
 // On Windows "*.*" matches every file, also one without a dot, as Linux programs are; here
@@ -119,7 +119,7 @@ void MatchEveryFileForStarDotStar(QFileDialog& dialog, const QString& filter) {
     }
 }
 
-std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
     QFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
     // Qt's own dialog behaves the same on every desktop and under the tests.
@@ -157,8 +157,8 @@ std::optional<std::string> RunFileDialog(const zaq::FileDialogRequest& request,
 
 }  // namespace
 
-zaq::MessageAnswer QtPlatform::ShowMessage(const zaq::MessageBoxRequest& request) {
-    const QString text = FromUtf8(zaq::WithLfLineBreaks(request.text));
+MessageAnswer QtPlatform::ShowMessage(const MessageBoxRequest& request) {
+    const QString text = FromUtf8(WithLfLineBreaks(request.text));
     QMessageBox box(BoxIcon(request.icon), FromUtf8(request.caption), text,
                     BoxButtons(request.buttons), Owner(request.owner));
     box.setTextFormat(Qt::PlainText);
@@ -187,11 +187,11 @@ std::optional<std::string> QtPlatform::ChooseFolder(std::string_view title,
     return dialog.selectedPath().toStdString();
 }
 
-std::optional<std::string> QtPlatform::ChooseOpenFile(const zaq::FileDialogRequest& request) {
+std::optional<std::string> QtPlatform::ChooseOpenFile(const FileDialogRequest& request) {
     return RunFileDialog(request, QFileDialog::AcceptOpen);
 }
 
-std::optional<std::string> QtPlatform::ChooseSaveFile(const zaq::FileDialogRequest& request) {
+std::optional<std::string> QtPlatform::ChooseSaveFile(const FileDialogRequest& request) {
     return RunFileDialog(request, QFileDialog::AcceptSave);
 }
 

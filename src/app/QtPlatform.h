@@ -6,14 +6,14 @@ namespace zaq {
 
 // The operator's side in the GUI: Qt message boxes, the folder browser, Qt's file dialogs
 // and the result pane of the main window (see MainWindowReferences.h).
-class QtPlatform : public zaq::Platform {
+class QtPlatform : public Platform {
 public:
-    zaq::MessageAnswer ShowMessage(const zaq::MessageBoxRequest& request) override;
+    MessageAnswer ShowMessage(const MessageBoxRequest& request) override;
     void AppendReport(std::string_view text) override;
     std::optional<std::string> ChooseFolder(std::string_view title,
                                             std::string_view initialPath) override;
-    std::optional<std::string> ChooseOpenFile(const zaq::FileDialogRequest& request) override;
-    std::optional<std::string> ChooseSaveFile(const zaq::FileDialogRequest& request) override;
+    std::optional<std::string> ChooseOpenFile(const FileDialogRequest& request) override;
+    std::optional<std::string> ChooseSaveFile(const FileDialogRequest& request) override;
     // The "Источники данных ODBC" dialog; true when it was closed normally.
     bool OpenOdbcAdministrator() override;
 };

@@ -53,7 +53,7 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
     TakeTemplateSize(this, 156, 79);
 
     QLineEdit* directory = m_directory->edit();
-    directory->setText(FromCp1251(zaq::GlobalSettings().defaultCurveDirectory.view()));
+    directory->setText(FromCp1251(GlobalSettings().defaultCurveDirectory.view()));
     // A path longer than the edit shows its beginning, as a Windows edit does.
     directory->setCursorPosition(0);
     CFieldEditGuard::Attach(m_name);
@@ -66,23 +66,23 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void CAddCurveDialog::accept() {
-    zaq::Settings& settings = zaq::GlobalSettings();
+    Settings& settings = GlobalSettings();
     // The marker in either field would make the next save delete the curve's keys.
-    if (!FitsField(m_name->text(), decltype(zaq::TravelTimeCurve::name)::kCapacity,
+    if (!FitsField(m_name->text(), decltype(TravelTimeCurve::name)::kCapacity,
                    "Символическое имя годографа", kTitle) ||
         !NotDeletionMarker(m_name->text(), "Символическое имя годографа", kTitle)) {
         m_name->setFocus();
         return;
     }
     QLineEdit* directory = m_directory->edit();
-    if (!FitsField(directory->text(), decltype(zaq::TravelTimeCurve::directory)::kCapacity,
+    if (!FitsField(directory->text(), decltype(TravelTimeCurve::directory)::kCapacity,
                    "Путь к каталогу", kTitle) ||
         !NotDeletionMarker(directory->text(), "Путь к каталогу", kTitle)) {
         directory->setFocus();
         return;
     }
     // The page refuses "Добавить" on a full list before this opens.
-    if (!zaq::AppendCurve(settings, ToCp1251(m_name->text()), ToCp1251(directory->text()))) {
+    if (!AppendCurve(settings, ToCp1251(m_name->text()), ToCp1251(directory->text()))) {
         reject();
         return;
     }

@@ -72,15 +72,15 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
     column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();
 
-    bindEdit(m_directory->edit(), zaq::GlobalSettings().outputDirectory);
+    bindEdit(m_directory->edit(), GlobalSettings().outputDirectory);
     connect(m_formatGroup, &QButtonGroup::idClicked, this,
-            [](int id) { zaq::GlobalSettings().outputFormat = static_cast<std::int16_t>(id); });
+            [](int id) { GlobalSettings().outputFormat = static_cast<std::int16_t>(id); });
     connect(m_directory, &CPathEdit::browseClicked, this,
             [this] { chooseFolderFor(m_directory->edit()); });
 }
 
 void CCssOutputPage::initialise() {
-    const zaq::Settings& settings = zaq::GlobalSettings();
+    const Settings& settings = GlobalSettings();
     const int format = settings.outputFormat;
     if (format >= 0 && format < static_cast<int>(kFormats)) {
         m_formats[static_cast<std::size_t>(format)]->setChecked(true);

@@ -26,7 +26,7 @@ bool IsSqlite(const QString& driver) {
 
 }  // namespace
 
-CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition& definition,
+CDataSourceEditDialog::CDataSourceEditDialog(const db::DataSourceDefinition& definition,
                                              const std::vector<std::string>& drivers, bool isNew,
                                              SaveFunction save, QWidget* parent)
     : QDialog(parent), m_save(std::move(save)) {
@@ -61,7 +61,7 @@ CDataSourceEditDialog::CDataSourceEditDialog(const zaq::db::DataSourceDefinition
     m_attributes->verticalHeader()->setVisible(false);
     m_attributes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_attributes->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const zaq::db::DataSourceAttribute& attribute : definition.attributes) {
+    for (const db::DataSourceAttribute& attribute : definition.attributes) {
         addRow(QString::fromStdString(attribute.key), QString::fromStdString(attribute.value));
     }
 
@@ -175,13 +175,13 @@ void CDataSourceEditDialog::offerUsualKeys() {
 
 void CDataSourceEditDialog::chooseFile() {
     int row = rowOf(QStringLiteral("Database"));
-    zaq::FileDialogRequest request;
+    FileDialogRequest request;
     request.title = "Файл базы данных SQLite";
     request.filters = {"Базы данных SQLite (*.db *.sqlite *.sqlite3)", "Все файлы (*)"};
     if (row >= 0 && m_attributes->item(row, 1)) {
         request.initialPath = m_attributes->item(row, 1)->text().toStdString();
     }
-    std::optional<std::string> path = zaq::CurrentPlatform().ChooseOpenFile(request);
+    std::optional<std::string> path = CurrentPlatform().ChooseOpenFile(request);
     if (!path) {
         return;
     }
@@ -192,8 +192,8 @@ void CDataSourceEditDialog::chooseFile() {
     m_attributes->item(row, 1)->setText(QString::fromStdString(*path));
 }
 
-zaq::db::DataSourceDefinition CDataSourceEditDialog::definition() const {
-    zaq::db::DataSourceDefinition definition;
+db::DataSourceDefinition CDataSourceEditDialog::definition() const {
+    db::DataSourceDefinition definition;
     definition.name = m_name->text().trimmed().toStdString();
     definition.driver = m_driver->currentText().toStdString();
     for (int row = 0; row < m_attributes->rowCount(); ++row) {
@@ -210,10 +210,10 @@ zaq::db::DataSourceDefinition CDataSourceEditDialog::definition() const {
 }
 
 void CDataSourceEditDialog::accept() {
-    zaq::Status saved = m_save ? m_save(definition()) : zaq::Status{};
+    Status saved = m_save ? m_save(definition()) : Status{};
     if (!saved) {
-        zaq::ShowMessage(saved.error().message, kCaption, zaq::MessageIcon::Error,
-                         zaq::MessageButtons::Ok, zaq::MessageOwner::ActiveWindow);
+        ShowMessage(saved.error().message, kCaption, MessageIcon::Error, MessageButtons::Ok,
+                    MessageOwner::ActiveWindow);
         return;
     }
     QDialog::accept();

@@ -26,9 +26,9 @@ class CDataSourceEditDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using SaveFunction = std::function<zaq::Status(const zaq::db::DataSourceDefinition&)>;
+    using SaveFunction = std::function<Status(const db::DataSourceDefinition&)>;
 
-    CDataSourceEditDialog(const zaq::db::DataSourceDefinition& definition,
+    CDataSourceEditDialog(const db::DataSourceDefinition& definition,
                           const std::vector<std::string>& drivers, bool isNew, SaveFunction save,
                           QWidget* parent = nullptr);
 
@@ -36,7 +36,7 @@ public:
 
 private:
     // The definition as the dialog shows it, rows without a value left out.
-    zaq::db::DataSourceDefinition definition() const;
+    db::DataSourceDefinition definition() const;
     // The keys offered for a driver, found by its name.
     static QStringList UsualKeys(const QString& driver);
 

@@ -19,30 +19,28 @@ namespace zaq {
 
 namespace {
 
-using zaq::Quoted;
-using zaq::db::DataSourceScope;
+using db::DataSourceScope;
 
 constexpr char kCaption[] = "Источники данных ODBC";
 constexpr char kTestCaption[] = "Проверка источника данных";
 constexpr int kScopeRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
-zaq::Error NameTaken(const std::string& name) {
-    return zaq::Error{"Источник данных " + Quoted(name) + " уже есть. Выберите другое имя."};
+Error NameTaken(const std::string& name) {
+    return Error{"Источник данных " + Quoted(name) + " уже есть. Выберите другое имя."};
 }
 
 void ShowError(const std::string& text) {
-    zaq::ShowMessage(text, kCaption, zaq::MessageIcon::Error, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::ActiveWindow);
+    ShowMessage(text, kCaption, MessageIcon::Error, MessageButtons::Ok, MessageOwner::ActiveWindow);
 }
 
 // As the driver manager tells names apart.
 bool SameName(const std::string& a, const std::string& b) {
-    return zaq::EqualsIgnoringAsciiCase(a, b);
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 std::vector<std::string> Drivers() {
-    zaq::Result<std::vector<std::string>> drivers = zaq::db::InstalledDrivers();
+    Result<std::vector<std::string>> drivers = db::InstalledDrivers();
     if (!drivers) {
         ShowError(drivers.error().message);
         return {};
@@ -55,7 +53,7 @@ std::vector<std::string> Drivers() {
 CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(kCaption));
     setModal(true);
-    m_systemWritable = zaq::db::SystemDataSourcesWritable();
+    m_systemWritable = db::SystemDataSourcesWritable();
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName("dataSources");
@@ -89,10 +87,9 @@ CDataSourcesDialog::CDataSourcesDialog(QWidget* parent) : QDialog(parent) {
     m_files->setObjectName("files");
     m_files->setWordWrap(true);
     m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QString files = QStringLiteral("Пользовательские: ") +
-                    QString::fromStdString(zaq::db::UserDataSourceFile()) +
-                    QStringLiteral("\nСистемные: ") +
-                    QString::fromStdString(zaq::db::SystemDataSourceFile());
+    QString files =
+        QStringLiteral("Пользовательские: ") + QString::fromStdString(db::UserDataSourceFile()) +
+        QStringLiteral("\nСистемные: ") + QString::fromStdString(db::SystemDataSourceFile());
     if (!m_systemWritable) {
         files += QStringLiteral(" (только чтение)");
     }
@@ -147,8 +144,7 @@ void CDataSourcesDialog::fill(const std::string& selectName, DataSourceScope sel
     m_list->clear();
     QTreeWidgetItem* toSelect = nullptr;
     for (DataSourceScope scope : {DataSourceScope::System, DataSourceScope::User}) {
-        zaq::Result<std::vector<zaq::db::DataSourceSummary>> sources =
-            zaq::db::ListDataSources(scope);
+        Result<std::vector<db::DataSourceSummary>> sources = db::ListDataSources(scope);
         if (!sources) {
             ShowError(sources.error().message);
             continue;
@@ -158,7 +154,7 @@ void CDataSourcesDialog::fill(const std::string& selectName, DataSourceScope sel
                                                           Qt::CaseInsensitive) < 0;
         });
         const bool system = scope == DataSourceScope::System;
-        for (const zaq::db::DataSourceSummary& source : *sources) {
+        for (const db::DataSourceSummary& source : *sources) {
             auto* item = new QTreeWidgetItem(
                 m_list,
                 {QString::fromStdString(source.name), QString::fromStdString(source.driver),
@@ -208,7 +204,7 @@ bool CDataSourcesDialog::nameIsFree(const std::string& name, DataSourceScope sco
     if (!ownName.empty() && SameName(name, ownName)) {
         return true;
     }
-    zaq::Result<std::vector<zaq::db::DataSourceSummary>> sources = zaq::db::ListDataSources(scope);
+    Result<std::vector<db::DataSourceSummary>> sources = db::ListDataSources(scope);
     if (!sources) {
         return true;
     }
@@ -217,15 +213,15 @@ bool CDataSourcesDialog::nameIsFree(const std::string& name, DataSourceScope sco
 }
 
 void CDataSourcesDialog::onAdd() {
-    zaq::db::DataSourceDefinition blank;
+    db::DataSourceDefinition blank;
     std::string added;
     CDataSourceEditDialog dialog(
         blank, Drivers(), true,
-        [&](const zaq::db::DataSourceDefinition& definition) -> zaq::Status {
+        [&](const db::DataSourceDefinition& definition) -> Status {
             if (!nameIsFree(definition.name, DataSourceScope::User, {})) {
                 return NameTaken(definition.name);
             }
-            zaq::Status written = zaq::db::WriteDataSource(definition, DataSourceScope::User);
+            Status written = db::WriteDataSource(definition, DataSourceScope::User);
             if (written) {
                 added = definition.name;
             }
@@ -243,8 +239,7 @@ void CDataSourcesDialog::onEdit() {
     if (!selected(selection) || !mayChange(selection.scope)) {
         return;
     }
-    zaq::Result<zaq::db::DataSourceDefinition> current =
-        zaq::db::ReadDataSource(selection.name, selection.scope);
+    Result<db::DataSourceDefinition> current = db::ReadDataSource(selection.name, selection.scope);
     if (!current) {
         ShowError(current.error().message);
         fill();
@@ -253,12 +248,11 @@ void CDataSourcesDialog::onEdit() {
     std::string saved;
     CDataSourceEditDialog dialog(
         *current, Drivers(), false,
-        [&](const zaq::db::DataSourceDefinition& definition) -> zaq::Status {
+        [&](const db::DataSourceDefinition& definition) -> Status {
             if (!nameIsFree(definition.name, selection.scope, current->name)) {
                 return NameTaken(definition.name);
             }
-            zaq::Status written =
-                zaq::db::WriteDataSource(definition, selection.scope, current->name);
+            Status written = db::WriteDataSource(definition, selection.scope, current->name);
             if (written) {
                 saved = definition.name;
             }
@@ -276,14 +270,13 @@ void CDataSourcesDialog::onRemove() {
     if (!selected(selection) || !mayChange(selection.scope)) {
         return;
     }
-    const zaq::MessageAnswer answer = zaq::ShowMessage(
-        "Удалить источник данных " + Quoted(selection.name) + "?", kCaption,
-        zaq::MessageIcon::Question, zaq::MessageButtons::YesNo, zaq::MessageOwner::ActiveWindow);
-    if (answer != zaq::MessageAnswer::Yes) {
+    const MessageAnswer answer =
+        ShowMessage("Удалить источник данных " + Quoted(selection.name) + "?", kCaption,
+                    MessageIcon::Question, MessageButtons::YesNo, MessageOwner::ActiveWindow);
+    if (answer != MessageAnswer::Yes) {
         return;
     }
-    if (zaq::Status removed = zaq::db::RemoveDataSource(selection.name, selection.scope);
-        !removed) {
+    if (Status removed = db::RemoveDataSource(selection.name, selection.scope); !removed) {
         ShowError(removed.error().message);
     }
     fill();
@@ -294,23 +287,22 @@ void CDataSourcesDialog::onTest() {
     if (!selected(selection)) {
         return;
     }
-    zaq::Result<zaq::db::DataSourceDefinition> definition =
-        zaq::db::ReadDataSource(selection.name, selection.scope);
+    Result<db::DataSourceDefinition> definition =
+        db::ReadDataSource(selection.name, selection.scope);
     if (!definition) {
         ShowError(definition.error().message);
         return;
     }
     // The password lives in its edit only; it goes to the driver and nowhere else.
-    const zaq::Status tested = zaq::db::TestDataSource(*definition, m_user->text().toStdString(),
-                                                       m_password->text().toStdString());
+    const Status tested = db::TestDataSource(*definition, m_user->text().toStdString(),
+                                             m_password->text().toStdString());
     if (tested) {
-        zaq::ShowMessage(
-            "Подключение к источнику данных " + Quoted(selection.name) + " установлено.",
-            kTestCaption, zaq::MessageIcon::Information, zaq::MessageButtons::Ok,
-            zaq::MessageOwner::ActiveWindow);
+        ShowMessage("Подключение к источнику данных " + Quoted(selection.name) + " установлено.",
+                    kTestCaption, MessageIcon::Information, MessageButtons::Ok,
+                    MessageOwner::ActiveWindow);
     } else {
-        zaq::ShowMessage(tested.error().message, kTestCaption, zaq::MessageIcon::Error,
-                         zaq::MessageButtons::Ok, zaq::MessageOwner::ActiveWindow);
+        ShowMessage(tested.error().message, kTestCaption, MessageIcon::Error, MessageButtons::Ok,
+                    MessageOwner::ActiveWindow);
     }
 }
 

@@ -28,17 +28,16 @@ public:
 private:
     struct Selection {
         std::string name;
-        zaq::db::DataSourceScope scope = zaq::db::DataSourceScope::User;
+        db::DataSourceScope scope = db::DataSourceScope::User;
     };
 
     void fill(const std::string& selectName = {},
-              zaq::db::DataSourceScope selectScope = zaq::db::DataSourceScope::User);
+              db::DataSourceScope selectScope = db::DataSourceScope::User);
     bool selected(Selection& selection) const;
-    bool mayChange(zaq::db::DataSourceScope scope) const;
+    bool mayChange(db::DataSourceScope scope) const;
     void updateButtons();
     // True when no other data source of scope has name; tells the operator otherwise.
-    bool nameIsFree(const std::string& name, zaq::db::DataSourceScope scope,
-                    const std::string& ownName);
+    bool nameIsFree(const std::string& name, db::DataSourceScope scope, const std::string& ownName);
 
     void onAdd();
     void onEdit();

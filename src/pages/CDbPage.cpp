@@ -18,8 +18,8 @@ namespace zaq {
 namespace {
 
 // Names in the list are cp1251, as every text the settings hold.
-QString ItemText(const zaq::DataSourceEntry& entry) {
-    return FromCp1251(entry.name) + (entry.kind == zaq::kSystemDataSource
+QString ItemText(const DataSourceEntry& entry) {
+    return FromCp1251(entry.name) + (entry.kind == kSystemDataSource
                                          ? QStringLiteral(" (System DSN)")
                                          : QStringLiteral(" (User DSN)"));
 }
@@ -94,30 +94,30 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });
 }
 
-zaq::FixedText<64>& CDbPage::dataSourceField() const {
-    zaq::Settings& settings = zaq::GlobalSettings();
+FixedText<64>& CDbPage::dataSourceField() const {
+    Settings& settings = GlobalSettings();
     return isCss() ? settings.cssDataSource : settings.dataSource;
 }
 
-zaq::FixedText<64>& CDbPage::userField() const {
-    zaq::Settings& settings = zaq::GlobalSettings();
+FixedText<64>& CDbPage::userField() const {
+    Settings& settings = GlobalSettings();
     return isCss() ? settings.cssUser : settings.user;
 }
 
-zaq::FixedText<64>& CDbPage::passwordField() const {
-    zaq::Settings& settings = zaq::GlobalSettings();
+FixedText<64>& CDbPage::passwordField() const {
+    Settings& settings = GlobalSettings();
     return isCss() ? settings.cssPassword : settings.password;
 }
 
 void CDbPage::initialise() {
-    zaq::CSettingsStore store;
+    CSettingsStore store;
     // Loading ends with the connection report; its outcome is the operator's to see.
     store.Load();
     showSettings(store);
     lockInRestrictedMode();
 }
 
-void CDbPage::showSettings(zaq::CSettingsStore& store) {
+void CDbPage::showSettings(CSettingsStore& store) {
     if (isCss()) {
         // One blank: no CSS database. Gone once the administrator refills the list.
         const QSignalBlocker blocker(m_dataSource);
@@ -131,16 +131,16 @@ void CDbPage::showSettings(zaq::CSettingsStore& store) {
 }
 
 void CDbPage::lockInRestrictedMode() {
-    if (zaq::GlobalSettings().restrictedMode) {
+    if (GlobalSettings().restrictedMode) {
         m_administrator->setEnabled(false);
         saveButton()->setEnabled(false);
         m_dataSource->setEnabled(false);
     }
 }
 
-void CDbPage::fillList(const zaq::CSettingsStore& store) {
+void CDbPage::fillList(const CSettingsStore& store) {
     const QSignalBlocker blocker(m_dataSource);
-    for (const zaq::DataSourceEntry& entry : store.DataSources()) {
+    for (const DataSourceEntry& entry : store.DataSources()) {
         if (entry.name.empty()) {
             break;
         }
@@ -195,12 +195,12 @@ void CDbPage::prepareSave() {
 
 void CDbPage::onTest() {
     copyPage();
-    zaq::CSettingsStore store;
+    CSettingsStore store;
     store.Connect(true, !isCss());
 }
 
 void CDbPage::onAdministrator() {
-    zaq::CSettingsStore store;
+    CSettingsStore store;
     store.OpenOdbcAdministrator();
     store.EnumerateDataSources();
     // The stored name stays until the operator takes a selection.

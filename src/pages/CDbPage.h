@@ -30,7 +30,7 @@ protected:
 
     // Enumerates into store, fills the list (the CSS page behind its blank item), selects the
     // stored data source and shows user and password.
-    void showSettings(zaq::CSettingsStore& store);
+    void showSettings(CSettingsStore& store);
     // On a selection change the CSS page stores an empty name for a text without a kind
     // suffix (the blank item); otherwise such a text is stored as it stands.
     void applySelectionRule(bool onSelectionChange);
@@ -38,11 +38,11 @@ protected:
 
 private:
     bool isCss() const { return m_database == Database::Css; }
-    zaq::FixedText<64>& dataSourceField() const;
-    zaq::FixedText<64>& userField() const;
-    zaq::FixedText<64>& passwordField() const;
+    FixedText<64>& dataSourceField() const;
+    FixedText<64>& userField() const;
+    FixedText<64>& passwordField() const;
 
-    void fillList(const zaq::CSettingsStore& store);
+    void fillList(const CSettingsStore& store);
     void select(int index);
     void findStoredDataSource();
     void copyPage();

@@ -17,21 +17,20 @@ namespace {
 struct Directory {
     const char* label;
     const char* name;
-    zaq::FixedText<256> zaq::Settings::*field;
+    FixedText<256> Settings::*field;
 };
 
 // In the order of the page and of its initialisation. The first two are ZAQ's own and are
 // locked in restricted mode.
 constexpr Directory kRows[] = {
-    {"ZAQ", "zaqDirectory", &zaq::Settings::zaqDirectory},
-    {"Каталог с данными", "dataDirectory", &zaq::Settings::dataDirectory},
-    {"TEB", "tebDirectory", &zaq::Settings::tebDirectory},
-    {"Каталог для записи результатов обработки", "resultsDirectory",
-     &zaq::Settings::resultsDirectory},
+    {"ZAQ", "zaqDirectory", &Settings::zaqDirectory},
+    {"Каталог с данными", "dataDirectory", &Settings::dataDirectory},
+    {"TEB", "tebDirectory", &Settings::tebDirectory},
+    {"Каталог для записи результатов обработки", "resultsDirectory", &Settings::resultsDirectory},
     {"Базовый каталог для загрузки данных в формате CSS 3.0", "cssLoadDirectory",
-     &zaq::Settings::cssLoadDirectory},
+     &Settings::cssLoadDirectory},
     {"Базовый каталог для загрузки данных в формате IMS REB", "imsRebLoadDirectory",
-     &zaq::Settings::imsRebLoadDirectory},
+     &Settings::imsRebLoadDirectory},
 };
 constexpr std::size_t kLockedInRestrictedMode = 2;
 constexpr int kPairGap = 3;
@@ -73,7 +72,7 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
 
         m_edits[i] = edit;
         m_browse[i] = browse;
-        bindEdit(edit, zaq::GlobalSettings().*directory.field);
+        bindEdit(edit, GlobalSettings().*directory.field);
         connect(path, &CPathEdit::browseClicked, this, [this, edit] { chooseFolderFor(edit); });
     }
     const int last = static_cast<int>(2 * kDirectories);
@@ -83,7 +82,7 @@ CDirectoriesPage::CDirectoriesPage(QWidget* parent) : CSettingsPage(parent) {
 }
 
 void CDirectoriesPage::initialise() {
-    const zaq::Settings& settings = zaq::GlobalSettings();
+    const Settings& settings = GlobalSettings();
     for (std::size_t i = 0; i < kDirectories; ++i) {
         m_edits[i]->setText(FromCp1251((settings.*kRows[i].field).view()));
     }

@@ -27,8 +27,8 @@ namespace zaq {
 namespace {
 
 void Inform(const std::string& text) {
-    zaq::ShowMessage(text, zaq::ProgramName(), zaq::MessageIcon::Information,
-                     zaq::MessageButtons::Ok, zaq::MessageOwner::MainWindow);
+    ShowMessage(text, ProgramName(), MessageIcon::Information, MessageButtons::Ok,
+                MessageOwner::MainWindow);
 }
 
 }  // namespace
@@ -100,13 +100,13 @@ void CDirectoryMapPage::initialise() {
 }
 
 void CDirectoryMapPage::fillList() {
-    const zaq::Settings& settings = zaq::GlobalSettings();
-    const std::size_t count = zaq::MappingCount(settings);
+    const Settings& settings = GlobalSettings();
+    const std::size_t count = MappingCount(settings);
     m_list->clearSelection();
     m_list->setRowCount(0);
     m_list->setRowCount(static_cast<int>(count));
     for (std::size_t i = 0; i < count; ++i) {
-        const zaq::DirectoryMapping& mapping = settings.mappings[i];
+        const DirectoryMapping& mapping = settings.mappings[i];
         const int row = static_cast<int>(i);
         m_list->setItem(row, 0, new QTableWidgetItem(FromCp1251(mapping.databaseDirectory.view())));
         m_list->setItem(row, 1, new QTableWidgetItem(FromCp1251(mapping.localDirectory.view())));
@@ -125,12 +125,12 @@ int CDirectoryMapPage::firstSelectedRow() const {
 }
 
 void CDirectoryMapPage::onAdd() {
-    if (zaq::MappingCount(zaq::GlobalSettings()) >= zaq::kListCapacity) {
-        zaq::ShowMessage("В списке уже " + std::to_string(zaq::kListCapacity) +
-                             " отображений каталогов, больше ZAQ не вмещает. Удалите ненужное "
-                             "отображение, чтобы добавить новое.",
-                         zaq::ProgramName(), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                         zaq::MessageOwner::MainWindow);
+    if (MappingCount(GlobalSettings()) >= kListCapacity) {
+        ShowMessage("В списке уже " + std::to_string(kListCapacity) +
+                        " отображений каталогов, больше ZAQ не вмещает. Удалите ненужное "
+                        "отображение, чтобы добавить новое.",
+                    ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
+                    MessageOwner::MainWindow);
         return;
     }
     CEditMappingDialog dialog(CEditMappingDialog::Mode::Add, -1, this);
@@ -152,18 +152,18 @@ void CDirectoryMapPage::onChange() {
 }
 
 void CDirectoryMapPage::onRemove() {
-    zaq::Settings& settings = zaq::GlobalSettings();
+    Settings& settings = GlobalSettings();
     const int row = firstSelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= zaq::MappingCount(settings)) {
+    if (row < 0 || static_cast<std::size_t>(row) >= MappingCount(settings)) {
         Inform("Отображение не выбрано: удалять нечего.");
         return;
     }
-    if (zaq::ShowMessage("Вы действительно хотите\r\nудалить отображение?", zaq::ProgramName(),
-                         zaq::MessageIcon::Question, zaq::MessageButtons::YesNo,
-                         zaq::MessageOwner::MainWindow) != zaq::MessageAnswer::Yes) {
+    if (ShowMessage("Вы действительно хотите\r\nудалить отображение?", ProgramName(),
+                    MessageIcon::Question, MessageButtons::YesNo,
+                    MessageOwner::MainWindow) != MessageAnswer::Yes) {
         return;
     }
-    zaq::DeleteMapping(settings, static_cast<std::size_t>(row));
+    DeleteMapping(settings, static_cast<std::size_t>(row));
     m_list->removeRow(row);
     Inform("Отображение удалено");
 }

@@ -55,10 +55,10 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
     m_localDirectory->setSpacing(grid->horizontalSpacing());
     TakeTemplateSize(this, 169, 82);
 
-    const zaq::Settings& settings = zaq::GlobalSettings();
+    const Settings& settings = GlobalSettings();
     if (m_mode == Mode::Change && m_row >= 0 &&
-        static_cast<std::size_t>(m_row) < zaq::MappingCount(settings)) {
-        const zaq::DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
+        static_cast<std::size_t>(m_row) < MappingCount(settings)) {
+        const DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
         m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
         m_localDirectory->edit()->setText(FromCp1251(mapping.localDirectory.view()));
         // A path longer than the edit shows its beginning, as a Windows edit does.
@@ -77,18 +77,18 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
 }
 
 void CEditMappingDialog::accept() {
-    zaq::Settings& settings = zaq::GlobalSettings();
+    Settings& settings = GlobalSettings();
     // The marker in either field would make the next save delete the mapping's keys.
     if (m_mode == Mode::Add &&
         (!FitsField(m_databaseDirectory->text(),
-                    decltype(zaq::DirectoryMapping::databaseDirectory)::kCapacity,
+                    decltype(DirectoryMapping::databaseDirectory)::kCapacity,
                     "Имя каталога в базе данных", kTitle) ||
          !NotDeletionMarker(m_databaseDirectory->text(), "Имя каталога в базе данных", kTitle))) {
         m_databaseDirectory->setFocus();
         return;
     }
     if (!FitsField(m_localDirectory->edit()->text(),
-                   decltype(zaq::DirectoryMapping::localDirectory)::kCapacity, "Локальный каталог",
+                   decltype(DirectoryMapping::localDirectory)::kCapacity, "Локальный каталог",
                    kTitle) ||
         !NotDeletionMarker(m_localDirectory->edit()->text(), "Локальный каталог", kTitle)) {
         m_localDirectory->edit()->setFocus();
@@ -97,12 +97,12 @@ void CEditMappingDialog::accept() {
     const std::string local = ToCp1251(m_localDirectory->edit()->text());
     if (m_mode == Mode::Add) {
         // The page refuses "Добавить" on a full list before this opens.
-        if (!zaq::AppendMapping(settings, ToCp1251(m_databaseDirectory->text()), local)) {
+        if (!AppendMapping(settings, ToCp1251(m_databaseDirectory->text()), local)) {
             reject();
             return;
         }
     } else {
-        if (m_row < 0 || static_cast<std::size_t>(m_row) >= zaq::MappingCount(settings)) {
+        if (m_row < 0 || static_cast<std::size_t>(m_row) >= MappingCount(settings)) {
             reject();
             return;
         }

@@ -23,8 +23,8 @@ std::string FieldPhrase(const QLineEdit* edit) {
 }
 
 void Warn(const std::string& text) {
-    zaq::ShowMessage(text, kCaption, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::ActiveWindow);
+    ShowMessage(text, kCaption, MessageIcon::Warning, MessageButtons::Ok,
+                MessageOwner::ActiveWindow);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void CFieldEditGuard::onTextChanged(const QString& text) {
              "В поле оставлен прежний текст.");
         return;
     }
-    if (m_marker == Marker::Refused && zaq::ReadsAsDeletionMarker(ToCp1251(text))) {
+    if (m_marker == Marker::Refused && ReadsAsDeletionMarker(ToCp1251(text))) {
         restore(text);
         Warn("Текст «KEY_FOR_DELETE» нельзя сохранить в " + FieldPhrase(m_edit) +
              ": им файл настроек помечает удалённые записи, и при сохранении эта запись "

@@ -12,12 +12,11 @@
 
 namespace zaq {
 
-CPhaseListDialog::CPhaseListDialog(zaq::PhaseSet set, QWidget* parent)
-    : QDialog(parent), m_set(set) {
+CPhaseListDialog::CPhaseListDialog(PhaseSet set, QWidget* parent) : QDialog(parent), m_set(set) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    zaq::FixedText<512>* selection = zaq::PhaseSelection(zaq::GlobalSettings(), m_set);
+    FixedText<512>* selection = PhaseSelection(GlobalSettings(), m_set);
     if (selection) {
-        setWindowTitle(QString::fromUtf8(zaq::PhaseSetName(m_set)));
+        setWindowTitle(QString::fromUtf8(PhaseSetName(m_set)));
     }
 
     // Names run down in columns and the list scrolls sideways.
@@ -31,11 +30,10 @@ CPhaseListDialog::CPhaseListDialog(zaq::PhaseSet set, QWidget* parent)
     m_phases->setSortingEnabled(false);
     m_phases->setFixedSize(DialogUnits(this, 66, 132));
 
-    const zaq::PhaseTicks ticks =
-        selection ? zaq::ParsePhaseSelection(selection->view()) : zaq::PhaseTicks{};
-    for (std::size_t i = 0; i < zaq::kPhaseCount; ++i) {
+    const PhaseTicks ticks = selection ? ParsePhaseSelection(selection->view()) : PhaseTicks{};
+    for (std::size_t i = 0; i < kPhaseCount; ++i) {
         auto* item = new QListWidgetItem(
-            QString::fromLatin1(zaq::kPhaseNames[i].data(), zaq::kPhaseNames[i].size()), m_phases);
+            QString::fromLatin1(kPhaseNames[i].data(), kPhaseNames[i].size()), m_phases);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticks[i] ? Qt::Checked : Qt::Unchecked);
     }
@@ -62,12 +60,12 @@ CPhaseListDialog::CPhaseListDialog(zaq::PhaseSet set, QWidget* parent)
 }
 
 void CPhaseListDialog::accept() {
-    if (zaq::FixedText<512>* selection = zaq::PhaseSelection(zaq::GlobalSettings(), m_set)) {
-        zaq::PhaseTicks ticks{};
-        for (std::size_t i = 0; i < zaq::kPhaseCount; ++i) {
+    if (FixedText<512>* selection = PhaseSelection(GlobalSettings(), m_set)) {
+        PhaseTicks ticks{};
+        for (std::size_t i = 0; i < kPhaseCount; ++i) {
             ticks[i] = m_phases->item(static_cast<int>(i))->checkState() == Qt::Checked;
         }
-        selection->assign(zaq::BuildPhaseSelection(ticks));
+        selection->assign(BuildPhaseSelection(ticks));
     }
     QDialog::accept();
 }

@@ -18,12 +18,12 @@ class CPhaseListDialog : public QDialog {
 
 public:
     // set is a PhaseSet number.
-    explicit CPhaseListDialog(zaq::PhaseSet set, QWidget* parent = nullptr);
+    explicit CPhaseListDialog(PhaseSet set, QWidget* parent = nullptr);
 
     void accept() override;
 
 private:
-    zaq::PhaseSet m_set;
+    PhaseSet m_set;
     QListWidget* m_phases = nullptr;
     QPushButton* m_remember = nullptr;
     QPushButton* m_cancel = nullptr;

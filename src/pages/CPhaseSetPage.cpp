@@ -29,8 +29,8 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
     m_group = new QButtonGroup(this);
     for (std::size_t set = 0; set < kSets; ++set) {
         const int number = static_cast<int>(set);
-        auto* radio = new QRadioButton(
-            QString::fromUtf8(zaq::PhaseSetName(static_cast<zaq::PhaseSet>(number))), frame);
+        auto* radio =
+            new QRadioButton(QString::fromUtf8(PhaseSetName(static_cast<PhaseSet>(number))), frame);
         radio->setObjectName(QString::fromLatin1(kRadioNames[set]));
         m_group->addButton(radio, number);
         m_sets[set] = radio;
@@ -42,7 +42,7 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
             m_lists[set] = list;
             grid->addWidget(list, number, 1);
             connect(list, &QPushButton::clicked, this, [this, number] {
-                CPhaseListDialog dialog(static_cast<zaq::PhaseSet>(number), this);
+                CPhaseListDialog dialog(static_cast<PhaseSet>(number), this);
                 dialog.exec();
             });
         }
@@ -51,11 +51,11 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
     grid->addWidget(makeSaveButton(frame), static_cast<int>(kSets) + 1, 0, 1, 2, Qt::AlignHCenter);
 
     connect(m_group, &QButtonGroup::idClicked, this,
-            [](int id) { zaq::GlobalSettings().activePhaseSet = static_cast<std::int16_t>(id); });
+            [](int id) { GlobalSettings().activePhaseSet = static_cast<std::int16_t>(id); });
 }
 
 void CPhaseSetPage::initialise() {
-    const int active = zaq::GlobalSettings().activePhaseSet;
+    const int active = GlobalSettings().activePhaseSet;
     if (active >= 0 && active < static_cast<int>(kSets)) {
         m_sets[static_cast<std::size_t>(active)]->setChecked(true);
     }

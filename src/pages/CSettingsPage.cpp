@@ -53,7 +53,7 @@ void CSettingsPage::storeText(QLineEdit* edit) const {
 
 void CSettingsPage::save() {
     prepareSave();
-    zaq::CSettingsStore store;
+    CSettingsStore store;
     store.SaveSettings(store.WindowsDirectoryFile());
 }
 

@@ -40,7 +40,7 @@ protected:
     // Text that is what the field shows already is not stored again, so filling the edit
     // changes no byte of the field. A character cp1251 lacks is refused (CFieldEditGuard).
     template <std::size_t N>
-    void bindEdit(QLineEdit* edit, zaq::FixedText<N>& field);
+    void bindEdit(QLineEdit* edit, FixedText<N>& field);
 
     // Stores the edit's text into its bound field unless the field shows that text already.
     void storeText(QLineEdit* edit) const;
@@ -82,7 +82,7 @@ private:
 };
 
 template <std::size_t N>
-void CSettingsPage::bindEdit(QLineEdit* edit, zaq::FixedText<N>& field) {
+void CSettingsPage::bindEdit(QLineEdit* edit, FixedText<N>& field) {
     connectEdit(edit, Binding{[&field] { return field.view(); },
                               [&field](std::string_view cp1251) { field.assign(cp1251); }});
 }
@@ -90,7 +90,7 @@ void CSettingsPage::bindEdit(QLineEdit* edit, zaq::FixedText<N>& field) {
 // Stores text into field unless the field shows that text already: what the operator did not
 // change keeps its bytes.
 template <std::size_t N>
-void StoreIfChanged(const QString& text, zaq::FixedText<N>& field) {
+void StoreIfChanged(const QString& text, FixedText<N>& field) {
     if (text != FromCp1251(field.view())) {
         field.assign(ToCp1251(text));
     }

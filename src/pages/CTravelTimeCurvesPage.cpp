@@ -26,8 +26,8 @@ constexpr const char* kRemoveTitle = "Удаление годографа";
 constexpr std::uint16_t kNoCurve = 65535;
 
 void Inform(const char* text, const char* caption) {
-    zaq::ShowMessage(text, caption, zaq::MessageIcon::Information, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::MainWindow);
+    ShowMessage(text, caption, MessageIcon::Information, MessageButtons::Ok,
+                MessageOwner::MainWindow);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
     grid->setRowStretch(7, 1);
     grid->addWidget(makeSaveButton(frame), 8, 0, Qt::AlignLeft);
 
-    bindEdit(m_defaultDirectory->edit(), zaq::GlobalSettings().defaultCurveDirectory);
+    bindEdit(m_defaultDirectory->edit(), GlobalSettings().defaultCurveDirectory);
     // The page changes the list with its signals blocked.
     connect(m_curves, &QComboBox::currentIndexChanged, this, [this] { applySelection(); });
     // The marker would make the next save delete the curve's directory key.
@@ -84,9 +84,9 @@ CTravelTimeCurvesPage::CTravelTimeCurvesPage(QWidget* parent) : CSettingsPage(pa
 }
 
 void CTravelTimeCurvesPage::initialise() {
-    const zaq::Settings& settings = zaq::GlobalSettings();
+    const Settings& settings = GlobalSettings();
     m_defaultDirectory->edit()->setText(FromCp1251(settings.defaultCurveDirectory.view()));
-    const std::size_t count = zaq::CurveCount(settings);
+    const std::size_t count = CurveCount(settings);
     {
         const QSignalBlocker blocker(m_curves);
         m_curves->clear();
@@ -99,7 +99,7 @@ void CTravelTimeCurvesPage::initialise() {
 }
 
 void CTravelTimeCurvesPage::applySelection() {
-    zaq::Settings& settings = zaq::GlobalSettings();
+    Settings& settings = GlobalSettings();
     const int selected = m_curves->currentIndex();
     const bool any = selected >= 0;
     settings.currentCurve = any ? static_cast<std::uint16_t>(selected) : kNoCurve;
@@ -115,18 +115,16 @@ void CTravelTimeCurvesPage::onCurveDirectoryEdited(const QString& text) {
     if (selected < 0) {
         return;
     }
-    StoreIfChanged(text,
-                   zaq::GlobalSettings().curves[static_cast<std::size_t>(selected)].directory);
+    StoreIfChanged(text, GlobalSettings().curves[static_cast<std::size_t>(selected)].directory);
 }
 
 void CTravelTimeCurvesPage::onAdd() {
-    zaq::Settings& settings = zaq::GlobalSettings();
-    if (zaq::CurveCount(settings) >= zaq::kListCapacity) {
-        zaq::ShowMessage("В списке уже " + std::to_string(zaq::kListCapacity) +
-                             " годографов, больше ZAQ не вмещает. Удалите ненужный годограф, "
-                             "чтобы добавить новый.",
-                         kAddTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                         zaq::MessageOwner::MainWindow);
+    Settings& settings = GlobalSettings();
+    if (CurveCount(settings) >= kListCapacity) {
+        ShowMessage("В списке уже " + std::to_string(kListCapacity) +
+                        " годографов, больше ZAQ не вмещает. Удалите ненужный годограф, "
+                        "чтобы добавить новый.",
+                    kAddTitle, MessageIcon::Warning, MessageButtons::Ok, MessageOwner::MainWindow);
         return;
     }
     CAddCurveDialog dialog(this);
@@ -134,7 +132,7 @@ void CTravelTimeCurvesPage::onAdd() {
         return;
     }
     Inform("Годограф добавлен", kAddTitle);
-    const std::size_t added = zaq::CurveCount(settings) - 1;
+    const std::size_t added = CurveCount(settings) - 1;
     // Appending to an empty list would select the new item; the current curve stays.
     const int selected = m_curves->currentIndex();
     const QSignalBlocker blocker(m_curves);
@@ -143,18 +141,18 @@ void CTravelTimeCurvesPage::onAdd() {
 }
 
 void CTravelTimeCurvesPage::onRemove() {
-    zaq::Settings& settings = zaq::GlobalSettings();
+    Settings& settings = GlobalSettings();
     const int selected = m_curves->currentIndex();
-    if (selected < 0 || static_cast<std::size_t>(selected) >= zaq::CurveCount(settings)) {
+    if (selected < 0 || static_cast<std::size_t>(selected) >= CurveCount(settings)) {
         Inform("Годограф не выбран: удалять нечего.", kRemoveTitle);
         return;
     }
-    if (zaq::ShowMessage("Вы действительно хотите\r\nудалить годограф?", kRemoveTitle,
-                         zaq::MessageIcon::Information, zaq::MessageButtons::YesNo,
-                         zaq::MessageOwner::MainWindow) != zaq::MessageAnswer::Yes) {
+    if (ShowMessage("Вы действительно хотите\r\nудалить годограф?", kRemoveTitle,
+                    MessageIcon::Information, MessageButtons::YesNo,
+                    MessageOwner::MainWindow) != MessageAnswer::Yes) {
         return;
     }
-    zaq::DeleteCurve(settings, static_cast<std::size_t>(selected));
+    DeleteCurve(settings, static_cast<std::size_t>(selected));
     {
         const QSignalBlocker blocker(m_curves);
         m_curves->removeItem(selected);

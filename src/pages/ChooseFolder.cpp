@@ -20,32 +20,30 @@ std::string Unchanged(std::string_view field) {
 }
 
 void Warn(const std::string& text) {
-    zaq::ShowMessage(text, kTitle, zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::ActiveWindow);
+    ShowMessage(text, kTitle, MessageIcon::Warning, MessageButtons::Ok, MessageOwner::ActiveWindow);
 }
 
 }  // namespace
 
 std::string ChooseFolder(std::string_view initialPath, std::string_view field) {
-    const std::optional<zaq::WinePrefix> wine =
-        zaq::WinePrefix::Containing(zaq::WindowsDirectory());
+    const std::optional<WinePrefix> wine = WinePrefix::Containing(WindowsDirectory());
     const std::optional<std::string> chosen =
-        zaq::CurrentPlatform().ChooseFolder(kTitle, zaq::FolderChooserStart(initialPath, wine));
+        CurrentPlatform().ChooseFolder(kTitle, FolderChooserStart(initialPath, wine));
     if (!chosen || chosen->empty()) {
         return {};
     }
-    const zaq::FieldFolder folder = zaq::FieldFolderFor(*chosen, wine);
+    const FieldFolder folder = FieldFolderFor(*chosen, wine);
     switch (folder.refusal) {
-        case zaq::FolderRefusal::None:
+        case FolderRefusal::None:
             return folder.path;
-        case zaq::FolderRefusal::OutsideWineDrives:
+        case FolderRefusal::OutsideWineDrives:
             Warn(
                 "Выбранный каталог лежит вне дисков Wine, поэтому ZAQ не сможет "
                 "его открыть:\r\n" +
                 folder.path + "\r\n\r\n" + Unchanged(field) +
                 " Выберите каталог на одном из дисков (" + wine->Root() + "/dosdevices).");
             return {};
-        case zaq::FolderRefusal::NotCp1251: {
+        case FolderRefusal::NotCp1251: {
             const QString character = CharacterWithoutCp1251(QString::fromStdString(folder.path));
             Warn("Путь к выбранному каталогу содержит символ " +
                  (character.isEmpty() ? std::string("вне кодировки UTF-8")
@@ -55,7 +53,7 @@ std::string ChooseFolder(std::string_view initialPath, std::string_view field) {
                  folder.path + "\r\n\r\n" + Unchanged(field) + " Выберите другой каталог.");
             return {};
         }
-        case zaq::FolderRefusal::TooLong:
+        case FolderRefusal::TooLong:
             Warn("Путь к выбранному каталогу длиннее 255 символов:\r\n" + folder.path + "\r\n\r\n" +
                  Unchanged(field) + " Выберите каталог с более коротким путём.");
             return {};

@@ -5,11 +5,11 @@
 namespace zaq {
 
 QString FromCp1251(std::string_view cp1251) {
-    return QString::fromStdString(zaq::Cp1251ToUtf8(cp1251));
+    return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
 
 std::string ToCp1251(const QString& text) {
-    return zaq::Utf8ToCp1251(text.toStdString());
+    return Utf8ToCp1251(text.toStdString());
 }
 
 }  // namespace zaq

@@ -60,17 +60,16 @@ bool FitsField(const QString& text, std::size_t capacity, std::string_view what,
     if (length <= capacity) {
         return true;
     }
-    zaq::ShowMessage(std::string(what) + " не помещается в файл настроек: допускается не более " +
-                         std::to_string(capacity) + " символов, введено " + std::to_string(length) +
-                         ".",
-                     std::string(caption), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::ActiveWindow);
+    ShowMessage(std::string(what) + " не помещается в файл настроек: допускается не более " +
+                    std::to_string(capacity) + " символов, введено " + std::to_string(length) + ".",
+                std::string(caption), MessageIcon::Warning, MessageButtons::Ok,
+                MessageOwner::ActiveWindow);
     return false;
 }
 
 QString CharacterWithoutCp1251(const QString& text) {
     // A lone surrogate would become '?' on the way to UTF-8, so it is looked for apart.
-    if (text.isValidUtf16() && zaq::Utf8ToCp1251Exact(text.toStdString())) {
+    if (text.isValidUtf16() && Utf8ToCp1251Exact(text.toStdString())) {
         return {};
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -81,7 +80,7 @@ QString CharacterWithoutCp1251(const QString& text) {
             pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
         i += pair ? 1 : 0;
         const bool lone = !pair && text[i].isSurrogate();
-        if (!lone && zaq::Utf8ToCp1251Exact(character.toStdString())) {
+        if (!lone && Utf8ToCp1251Exact(character.toStdString())) {
             continue;
         }
         const QString number =
@@ -94,15 +93,14 @@ QString CharacterWithoutCp1251(const QString& text) {
 }
 
 bool NotDeletionMarker(const QString& text, std::string_view what, std::string_view caption) {
-    if (!zaq::ReadsAsDeletionMarker(ToCp1251(text))) {
+    if (!ReadsAsDeletionMarker(ToCp1251(text))) {
         return true;
     }
-    zaq::ShowMessage("Текст «" + text.toStdString() + "» нельзя ввести в поле «" +
-                         std::string(what) +
-                         "»: им файл настроек помечает удалённые записи, и при сохранении "
-                         "эта запись пропала бы из файла. Введите другой текст.",
-                     std::string(caption), zaq::MessageIcon::Warning, zaq::MessageButtons::Ok,
-                     zaq::MessageOwner::ActiveWindow);
+    ShowMessage("Текст «" + text.toStdString() + "» нельзя ввести в поле «" + std::string(what) +
+                    "»: им файл настроек помечает удалённые записи, и при сохранении "
+                    "эта запись пропала бы из файла. Введите другой текст.",
+                std::string(caption), MessageIcon::Warning, MessageButtons::Ok,
+                MessageOwner::ActiveWindow);
     return false;
 }
 
