@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "settings/CSettingsStore.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
