@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Calls go down the layers only: a file may include headers of its own folder and of the
-# folders below it, never of one above.
+# folders below it, never of one above or beside it.
 #
 #   layers.sh SOURCE_DIR
 set -uo pipefail
@@ -8,12 +8,11 @@ src=$1/src
 rank() {
   case $1 in
     platform) echo 0 ;;
-    settings) echo 1 ;;
-    db) echo 2 ;;
-    store) echo 3 ;;
-    dbcheck) echo 4 ;;
-    pages) echo 5 ;;
-    app | zaqctl) echo 6 ;;
+    settings | db) echo 1 ;;
+    store) echo 2 ;;
+    dbcheck) echo 3 ;;
+    pages) echo 4 ;;
+    app | zaqctl) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -27,9 +26,9 @@ while IFS= read -r line; do
   from=$(rank "$folder")
   to=$(rank "$included")
   [[ $to -lt 0 ]] && continue
-  # app and zaqctl stand side by side: neither may use the other.
-  if [[ $to -gt $from || ($to -eq $from && $to -eq 6) ]]; then
-    echo "layer: ${file#"$1"/} includes $included/, a layer above $folder/" >&2
+  # settings and db stand side by side, and so do app and zaqctl: neither may use the other.
+  if [[ $to -gt $from || ($to -eq $from && ($to -eq 1 || $to -eq 5)) ]]; then
+    echo "layer: ${file#"$1"/} includes $included/, which stands above or beside $folder/" >&2
     status=1
   fi
 done < <(grep -rnE '^#include "[a-z]+/' "$src" --include='*.h' --include='*.cpp' | sed -E 's/^([^:]+):[0-9]+:/\1:/')
