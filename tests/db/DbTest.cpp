@@ -79,8 +79,12 @@ void DbTest::TearDown() {
         OdbcSession admin(services.PostgresConnectionString("zaq"));
         EXPECT_EQ(admin.error(), "");
         for (const auto& name : m_postgresDatabases) {
-            EXPECT_EQ(admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"),
-                      std::nullopt);
+            // A plain drop waits for the backend of the connection just closed to end; FORCE
+            // alone would try to end it, which the admin may not do to another role's.
+            if (admin.Exec("DROP DATABASE IF EXISTS " + name)) {
+                EXPECT_EQ(admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"),
+                          std::nullopt);
+            }
         }
     }
     if (!m_mariadbTables.empty()) {
