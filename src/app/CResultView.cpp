@@ -12,8 +12,10 @@ CResultView::CResultView(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUndoRedoEnabled(false);
-    // A read-only pane shows no cursor: the frame tells that the keys go to it.
-    setStyleSheet(QStringLiteral("CResultView:focus { border: 1px dotted palette(highlight); }"));
+    // A read-only pane shows no cursor: the frame tells that the keys go to it. (A style
+    // sheet names a class in a namespace with "--" for "::".)
+    setStyleSheet(
+        QStringLiteral("zaq--CResultView:focus { border: 1px dotted palette(highlight); }"));
 }
 
 void CResultView::appendLog(const QString& text) {

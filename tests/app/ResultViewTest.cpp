@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -111,6 +112,36 @@ TEST_F(AppTest, AppendLogKeepsTheLastLineInViewAfterEveryAppend) {
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(pane->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(pane->blockCount(), 301);
+}
+
+// A read-only pane shows no cursor: only its dotted frame tells that the keys go to it.
+TEST(ResultView, DrawsItsFrameInTheHighlightColourOnlyWhileFocused) {
+    QWidget window;
+    QLineEdit other(&window);
+    CResultView view(&window);
+    view.setGeometry(0, 30, 200, 100);
+    window.resize(200, 140);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The dots are drawn smoothed: of the highlight's hue (blue, here), not its exact colour.
+    const QColor highlight = view.palette().color(QPalette::Highlight);
+    ASSERT_GT(highlight.blue() - highlight.red(), 100);
+    auto highlightedOnTopEdge = [&] {
+        const QImage image = view.grab().toImage();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, 0);
+            count += pixel.blue() - pixel.red() > 40 ? 1 : 0;
+        }
+        return count;
+    };
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasFocus(); }));
+    EXPECT_EQ(highlightedOnTopEdge(), 0);
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }));
+    EXPECT_GT(highlightedOnTopEdge(), 10);
 }
 
 }  // namespace
