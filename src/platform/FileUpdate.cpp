@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -141,17 +143,32 @@ Status SyncDirectory(const std::string& directory) {
     return {};
 }
 
-// The file to update, locked. Read-only: a descriptor of ours open for writing would hide
-// another program's from the lease that finds them; one for writing in place is opened just
-// before the write.
+// The file to update, locked. Read-only where it can be: a descriptor of ours open for
+// writing would hide another program's from the lease that finds them, and a write in
+// place opens one of its own just before the write.
 struct LockedFile {
     std::optional<FileDescriptor> fd;
     std::string target;
     struct stat info {};
     bool locked = false;
+    // Opened for writing too: the file system locks only such a descriptor, or lets only
+    // the descriptor that holds the lock write.
+    bool writable = false;
 
     int get() const { return fd->get(); }
 };
+
+// NFS emulates flock with byte-range locks, which need a descriptor open for writing, and
+// SMB refuses I/O through any descriptor but the one that holds the lock.
+bool LockNeedsAWritableDescriptor(const std::string& path) {
+    struct statfs info {};
+    if (::statfs(path.c_str(), &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == CIFS_SUPER_MAGIC ||
+           type == SMB2_SUPER_MAGIC;
+}
 
 // The lock is taken on the settings file itself, not on a lock file beside it: the
 // directory (the Windows directory) need not be writable and gains no stray file. A save
@@ -179,14 +196,22 @@ Result<bool> OpenLocked(const std::string& path, LockedFile& file) {
         if (::faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
             return Failure(path, "файл нельзя изменить: " + Reason(errno));
         }
-        file.fd.emplace(::open(file.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        file.writable = LockNeedsAWritableDescriptor(file.target);
+        file.fd.emplace(::open(file.target.c_str(),
+                               (file.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY));
+        bool locked = file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+        if (file.get() >= 0 && !locked && errno == EBADF && !file.writable) {
+            // A file system that locks only descriptors open for writing.
+            file.writable = true;
+            file.fd.emplace(::open(file.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+            locked = file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+        }
         if (file.get() < 0) {
             const int error = errno;
             if (error != ENOENT && error != EINTR) {
                 return Failure(path, "файл нельзя изменить: " + Reason(error));
             }
         } else {
-            const bool locked = ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
             // No locks on this file system (a share without a lock service): the check
             // before the replacement still guards the file, only the turns are lost.
             const bool lockless = !locked && (errno == ENOLCK || errno == EOPNOTSUPP);
@@ -391,10 +416,13 @@ bool WaitForOtherOpeners(int fd) {
 enum class Writers { None, Some, Unknown };
 
 // A read lease is refused while any process has the file open for writing. Unknown where
-// this process may not take leases on the file (another user's) or the file system has
-// none.
-Writers OtherWriters(int readOnlyFd) {
-    if (ProbeLease(readOnlyFd, F_RDLCK)) {
+// this process may not take leases on the file (another user's), the file system has none,
+// or the lock's own descriptor is open for writing.
+Writers OtherWriters(const LockedFile& file) {
+    if (file.writable) {
+        return Writers::Unknown;
+    }
+    if (ProbeLease(file.get(), F_RDLCK)) {
         return Writers::None;
     }
     return errno == EAGAIN ? Writers::Some : Writers::Unknown;
@@ -413,12 +441,13 @@ Result<bool> Settled(const LockedFile& file, const std::string& path, const Snap
     }
     const auto since = SinceChange(snapshot.state);
     if (inPlace) {
-        switch (OtherWriters(file.get())) {
+        switch (OtherWriters(file)) {
             case Writers::None:
                 // What was read is whole if the file still holds it now nobody writes it.
                 return StillAsRead(file, path, snapshot, keep);
             case Writers::Some:
-                if (since < kIdleWriter) {
+                // A time ahead of the clock tells nothing; the quiet time decides then.
+                if (since >= 0ns && since < kIdleWriter) {
                     return false;
                 }
                 break;
@@ -724,18 +753,21 @@ Result<bool> Attempt(const LockedFile& file, const std::string& path, const File
         }
         return true;
     }
-    FileDescriptor writer(::open(file.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (writer.get() < 0) {
-        return Failure(path, "файл нельзя изменить: " + Reason(errno));
+    std::optional<FileDescriptor> writer;
+    if (!file.writable) {
+        writer.emplace(::open(file.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (writer->get() < 0) {
+            return Failure(path, "файл нельзя изменить: " + Reason(errno));
+        }
+        struct stat opened {};
+        if (::fstat(writer->get(), &opened) != 0) {
+            return SystemFailure(path, errno);
+        }
+        if (!SameFile(opened, file.info)) {
+            return false;  // replaced since it was locked
+        }
     }
-    struct stat opened {};
-    if (::fstat(writer.get(), &opened) != 0) {
-        return SystemFailure(path, errno);
-    }
-    if (!SameFile(opened, file.info)) {
-        return false;  // replaced since it was locked
-    }
-    Status written = WriteInPlace(writer.get(), path, bytes, backup);
+    Status written = WriteInPlace(writer ? writer->get() : file.get(), path, bytes, backup);
     if (!written) {
         return written.error();
     }

@@ -340,8 +340,22 @@ INSTANTIATE_TEST_SUITE_P(UpdateFile, APeerRewritingTheFileInPlace, ::testing::Va
                              return std::string(test.param ? "InPlace" : "ByRename");
                          });
 
+// Whether this process may take leases on its files in directory (not so on NFS, say).
+bool LeasesWorkIn(const TempDir& dir) {
+    const std::string path = dir.write("lease probe", "");
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool works = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    close(fd);
+    unlink(path.c_str());
+    return works;
+}
+
 TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
     TempDir dir;
+    if (!LeasesWorkIn(dir)) {
+        GTEST_SKIP() << "no leases on the file system of " << dir.path();
+    }
     const std::string path = dir.write("zaq.ini", "OLD=1\n");
     ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
     const std::string text = Version(1);
@@ -368,6 +382,26 @@ TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
     close(stalled[1]);
 }
 
+// A time ahead of the clock (a clock set back, a file from a share) says nothing of how long
+// a writer has left the file alone.
+TEST(UpdateFile, AWriteInPlaceGoesAheadWhenTheFilesTimeIsAheadOfTheClock) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "COUNT=0\n");
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    timespec times[2] = {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += 60;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    // A program that keeps the file open for writing and writes nothing.
+    const int idle = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(idle, 0);
+    Result<UpdateOutcome> outcome = UpdateFile(path, Increment("COUNT"));
+    close(idle);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(dir.read("zaq.ini"), "COUNT=1\n");
+}
+
 TEST(UpdateFile, AFileThatNeverStaysStillGivesUpWithinTheBoundAndLosesNothing) {
     TempDir dir;
     const std::string path = dir.write("zaq.ini", "COUNT=0\n");
@@ -375,8 +409,11 @@ TEST(UpdateFile, AFileThatNeverStaysStillGivesUpWithinTheBoundAndLosesNothing) {
     ASSERT_EQ(pipe(stop), 0);
     fcntl(stop[0], F_SETFL, O_NONBLOCK);
     const pid_t peer = Spawn([&] {
+        // Stops by itself well after the bound, so that an update without one ends too late.
+        const auto end = std::chrono::steady_clock::now() + 30s;
         char byte = 0;
-        for (int i = 0; read(stop[0], &byte, 1) < 0; ++i) {
+        for (int i = 0; read(stop[0], &byte, 1) < 0 && std::chrono::steady_clock::now() < end;
+             ++i) {
             AppendLine(path, "LINE" + std::to_string(i) + "\n");
         }
         return 0;
