@@ -16,6 +16,7 @@
 #include "app/CTabControl.h"
 #include "pages/CSettingsPage.h"
 #include "settings/Settings.h"
+#include "support/qt/TemplatePixels.h"
 
 namespace zaq::test {
 namespace {
@@ -301,16 +302,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageFitTest,
                          [](const ::testing::TestParamInfo<PageCase>& test) {
                              return test.param.name;
                          });
-
-// Dialog units to pixels of the dialog font, as Windows converts them: a quarter of the
-// average width of the 52 letters, an eighth of the font's height, halves rounded up.
-QSize TemplatePixels(const QWidget& widget, int width, int height) {
-    const QFontMetrics metrics(widget.font());
-    const int sum = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int average = (sum / 26 + 1) / 2;
-    return QSize((width * average + 2) / 4, (height * metrics.height() + 4) / 8);
-}
 
 // Controls of the page that the operator sees, boxes and frames aside.
 std::vector<QRect> ControlRects(QWidget& page, const QWidget* except) {

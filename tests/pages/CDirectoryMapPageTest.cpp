@@ -407,11 +407,8 @@ TEST_F(CDirectoryMapPageTest, DeletionMarkerAndCharactersCp1251LacksAreRefusedIn
         const bool stayedOpen = submit(c.change, c.name, c.local);
         EXPECT_EQ(stayedOpen, c.refused != nullptr);
         if (c.refused) {
+            ExpectRefusedWithWarning(platform, c.refused);
             ASSERT_EQ(platform.boxes.size(), 1u);
-            EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
-            EXPECT_NE(platform.boxes[0].text.find(std::string("«") + c.refused + "»"),
-                      std::string::npos)
-                << platform.boxes[0].text;
             EXPECT_NE(platform.boxes[0].text.find(c.shown), std::string::npos);
             EXPECT_EQ(GlobalSettings().mappingCount, before);
             EXPECT_EQ(GlobalSettings().mappings[0].localDirectory, "/a");

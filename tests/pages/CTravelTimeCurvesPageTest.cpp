@@ -357,11 +357,8 @@ TEST_F(CTravelTimeCurvesPageTest, TextThatReadsBackAsTheDeletionMarkerIsRefusedI
         const bool stayedOpen = add(c.name, c.directory);
         EXPECT_EQ(stayedOpen, c.refused != nullptr);
         if (c.refused) {
+            ExpectRefusedWithWarning(platform, c.refused);
             ASSERT_EQ(platform.boxes.size(), 1u);
-            EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
-            EXPECT_NE(platform.boxes[0].text.find(std::string("«") + c.refused + "»"),
-                      std::string::npos)
-                << platform.boxes[0].text;
             EXPECT_NE(platform.boxes[0].text.find("KEY_FOR_DELETE"), std::string::npos);
         } else {
             ++count;

@@ -9,6 +9,7 @@
 #include "pages/CEditMappingDialog.h"
 #include "pages/CPhaseListDialog.h"
 #include "settings/Settings.h"
+#include "support/qt/TemplatePixels.h"
 
 namespace zaq::test {
 namespace {
@@ -23,16 +24,6 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-// Dialog units to pixels of the dialog's font, as Windows converts them: a quarter of the
-// average width of the 52 letters, an eighth of the font's height, halves rounded up.
-QSize TemplatePixels(const QWidget& widget, int width, int height) {
-    const QFontMetrics metrics(widget.font());
-    const int sum = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int average = (sum / 26 + 1) / 2;
-    return QSize((width * average + 2) / 4, (height * metrics.height() + 4) / 8);
 }
 
 class DialogGeometryTest : public SettingsPageTest,

@@ -93,6 +93,13 @@ std::optional<std::string> SettingsPageTest::value(std::string_view section,
     return std::nullopt;
 }
 
+void ExpectRefusedWithWarning(const ScriptedPlatform& platform, std::string_view label) {
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Warning);
+    EXPECT_NE(platform.boxes[0].text.find("«" + std::string(label) + "»"), std::string::npos)
+        << platform.boxes[0].text;
+}
+
 std::vector<std::string> SettingsPageTest::boxTexts() const {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : platform.boxes) {

@@ -35,6 +35,9 @@ protected:
     ScriptedPlatform platform;
 };
 
+// The one box of a refused entry: a warning that names the field by its label in «».
+void ExpectRefusedWithWarning(const ScriptedPlatform& platform, std::string_view label);
+
 // The named child, failing the test when the page lacks it.
 template <typename T>
 T* Child(const QObject& parent, const char* name) {
