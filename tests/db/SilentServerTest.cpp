@@ -87,6 +87,17 @@ protected:
                                          : "Driver=PostgreSQL ANSI\nServername=" + where);
     }
 
+    // A database the test may freeze and change: on PostgreSQL one of its own (dropped at the
+    // end), on MariaDB the services' own.
+    std::string OwnDatabase(bool mariadb, const std::string& sourceName) {
+        if (mariadb) {
+            return "zaq";
+        }
+        const std::string connection = AddPostgresSource(sourceName);
+        const std::string database = connection.substr(connection.find("Database=") + 9);
+        return database.substr(0, database.find(';'));
+    }
+
     std::string User(bool mariadb) const {
         return mariadb ? services.mariadbUser : services.pgUser;
     }
@@ -157,13 +168,8 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
 TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
-        std::string database = "zaq";
-        if (!server.mariadb) {
-            const std::string connection =
-                AddPostgresSource(std::string("zq_freeze_own_") + server.name);
-            database = connection.substr(connection.find("Database=") + 9);
-            database = database.substr(0, database.find(';'));
-        }
+        const std::string database =
+            OwnDatabase(server.mariadb, std::string("zq_freeze_own_") + server.name);
         StallingRelay relay(std::stoi(server.mariadb ? services.mariadbPort : services.pgPort),
                             "'SITE'");
         ASSERT_NE(relay.port(), 0);
@@ -194,12 +200,7 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
 TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
-        std::string database = "zaq";
-        if (!server.mariadb) {
-            const std::string connection = AddPostgresSource("zq_frozen_own");
-            database = connection.substr(connection.find("Database=") + 9);
-            database = database.substr(0, database.find(';'));
-        }
+        const std::string database = OwnDatabase(server.mariadb, "zq_frozen_own");
         StallingRelay relay(std::stoi(server.mariadb ? services.mariadbPort : services.pgPort),
                             "ZQ_FREEZE");
         ASSERT_NE(relay.port(), 0);
