@@ -435,10 +435,6 @@ Result<bool> Settled(const LockedFile& file, const std::string& path, const Snap
     // such second look, so it waits until no other program has the file open for writing,
     // and where that cannot be told, much longer for the file to stay still.
     const auto quiet = inPlace ? kQuietTimeInPlace : kQuietTime;
-    Result<bool> same = StillAsRead(file, path, snapshot, keep);
-    if (!same || !*same) {
-        return same;
-    }
     const auto since = SinceChange(snapshot.state);
     if (inPlace) {
         switch (OtherWriters(file)) {
@@ -454,6 +450,10 @@ Result<bool> Settled(const LockedFile& file, const std::string& path, const Snap
             case Writers::Unknown:
                 break;
         }
+    }
+    Result<bool> same = StillAsRead(file, path, snapshot, keep);
+    if (!same || !*same) {
+        return same;
     }
     if (since >= quiet) {
         return true;
