@@ -17,6 +17,7 @@
 #include "pages/Cp1251Text.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
+#include "settings/CssDatabase.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -169,7 +170,7 @@ void COptionsPage::fill() {
 
     // Without a CSS database only ZAQ can serve; the values in Settings wait for this page's
     // "Сохранить".
-    const bool haveCss = !settings.cssDataSource.empty();
+    const bool haveCss = CssDatabaseConfigured(settings);
     if (!haveCss) {
         m_lastIdZaq->setChecked(true);
         m_fileListZaq->setChecked(true);

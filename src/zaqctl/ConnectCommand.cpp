@@ -3,6 +3,7 @@
 
 #include "platform/ConsolePlatform.h"
 #include "platform/Platform.h"
+#include "settings/CssDatabase.h"
 #include "settings/Settings.h"
 #include "store/CSettingsStore.h"
 #include "zaqctl/DbCommands.h"
@@ -58,7 +59,7 @@ int RunConnectCommand(const std::vector<std::string>& args) {
     zaq::CSettingsStore store;
     // As zaqsettings starts: the connection words, else the file's connection.
     store.ReadStartSettings();
-    if (!zaqDatabase && zaq::GlobalSettings().cssDataSource.empty()) {
+    if (!zaqDatabase && !zaq::CssDatabaseConfigured(zaq::GlobalSettings())) {
         std::fprintf(stderr, "zaqctl connect: no CSS data source is set (DATABASE.ODBC_CSS)\n");
         return 1;
     }

@@ -113,6 +113,11 @@ TEST_F(ZaqctlCommands, ConnectFailureGoesToStderrWithStatusOne) {
     Run css = RunOnConsole([] { return RunConnectCommand({"css"}); });
     EXPECT_EQ(css.status, 1);
     EXPECT_EQ(css.err, "zaqctl connect: no CSS data source is set (DATABASE.ODBC_CSS)\n");
+    // Blanks, kept by quotes, name no data source either.
+    dirs.WriteLocalFile("[DATABASE]\r\nODBC_CSS=\"  \"\r\n");
+    Run blank = RunOnConsole([] { return RunConnectCommand({"css"}); });
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_EQ(blank.err, css.err);
 
     for (const auto& args :
          {std::vector<std::string>{"both"}, std::vector<std::string>{"zaq", "css"}}) {

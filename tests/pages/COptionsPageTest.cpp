@@ -86,8 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Values, OptionsShown,
                                            Options{-1, -3, -1, -2, false, false, false, false, 0, 1,
                                                    0}));
 
-TEST_F(COptionsPageTest, WithoutACssSourceOnlyZaqIsOfferedAndSettingsWaitForThisPagesSave) {
+// No name, or blanks only: the file gives blanks back as no name.
+class WithoutACssSource : public COptionsPageTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WithoutACssSource, OnlyZaqIsOfferedAndSettingsWaitForThisPagesSave) {
     Settings& settings = GlobalSettings();
+    settings.cssDataSource = GetParam();
     settings.lastIdSource = 0;
     settings.fileListSource = 1;
     settings.saveToCssDatabase = 1;
@@ -118,6 +123,8 @@ TEST_F(COptionsPageTest, WithoutACssSourceOnlyZaqIsOfferedAndSettingsWaitForThis
     EXPECT_EQ(value("DATABASE", "WFD"), "0");
     EXPECT_EQ(value("DATABASE", "SAVETOCSSDB"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, WithoutACssSource, ::testing::Values("", " ", "  \t "));
 
 TEST_F(COptionsPageTest, CssSourceChosenOrClearedElsewhereIsSeenWhenThePageIsShownAgain) {
     Settings& settings = GlobalSettings();
