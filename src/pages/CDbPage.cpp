@@ -8,14 +8,19 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <string>
 
 #include "pages/Cp1251Text.h"
+#include "settings/CssDatabase.h"
 #include "settings/Settings.h"
 #include "store/CSettingsStore.h"
 
 namespace zaq {
 
 namespace {
+
+// Each item holds the name that choosing it stores.
+constexpr int kNameRole = Qt::UserRole;
 
 // Names in the list are cp1251, as every text the settings hold.
 QString ItemText(const DataSourceEntry& entry) {
@@ -85,11 +90,10 @@ CDbPage::CDbPage(Database database, QWidget* parent) : CSettingsPage(parent), m_
     bindEdit(m_password, passwordField());
     // The page changes the list with its signals blocked: only the operator's choice is a
     // selection change.
-    connect(m_dataSource, &QComboBox::currentIndexChanged, this,
-            [this] { applySelectionRule(true); });
+    connect(m_dataSource, &QComboBox::currentIndexChanged, this, [this] { storeSelection(); });
     // The operator's pick counts also when it is the item shown already: a stored name that
-    // matches no data source gives way to the one picked.
-    connect(m_dataSource, &QComboBox::activated, this, [this] { applySelectionRule(true); });
+    // the list shows in another case becomes the listed one.
+    connect(m_dataSource, &QComboBox::activated, this, [this] { storeSelection(); });
     connect(m_test, &QPushButton::clicked, this, [this] { onTest(); });
     connect(m_administrator, &QPushButton::clicked, this, [this] { onAdministrator(); });
 }
@@ -113,19 +117,32 @@ void CDbPage::initialise() {
     CSettingsStore store;
     // Loading ends with the connection report; its outcome is the operator's to see.
     store.Load();
-    showSettings(store);
+    fill();
     lockInRestrictedMode();
 }
 
-void CDbPage::showSettings(CSettingsStore& store) {
-    if (isCss()) {
-        // One blank: no CSS database. Gone once the administrator refills the list.
-        const QSignalBlocker blocker(m_dataSource);
-        m_dataSource->addItem(QStringLiteral(" "));
-    }
+void CDbPage::fill() {
+    CSettingsStore store;
     store.EnumerateDataSources();
+    {
+        const QSignalBlocker blocker(m_dataSource);
+        m_dataSource->clear();
+        if (isCss()) {
+            // One blank: no CSS database.
+            m_dataSource->addItem(QStringLiteral(" "), QString());
+        }
+    }
     fillList(store);
-    findStoredDataSource();
+    int index = findStoredDataSource();
+    if (index < 0 && !dataSourceField().empty()) {
+        // A data source of another user, one not made on this machine yet, or one removed
+        // since: the name stays what it is until the operator chooses another.
+        const QString stored = FromCp1251(dataSourceField().view());
+        index = isCss() ? 1 : 0;
+        const QSignalBlocker blocker(m_dataSource);
+        m_dataSource->insertItem(index, stored, stored);
+    }
+    select(index);
     m_user->setText(FromCp1251(userField().view()));
     m_password->setText(FromCp1251(passwordField().view()));
 }
@@ -144,7 +161,7 @@ void CDbPage::fillList(const CSettingsStore& store) {
         if (entry.name.empty()) {
             break;
         }
-        m_dataSource->addItem(ItemText(entry));
+        m_dataSource->addItem(ItemText(entry), FromCp1251(entry.name));
     }
 }
 
@@ -153,48 +170,46 @@ void CDbPage::select(int index) {
     m_dataSource->setCurrentIndex(index);
 }
 
-void CDbPage::findStoredDataSource() {
-    // The blank keeps a stored "AB" off the item of "ABC". The search starts behind the first
-    // item and comes back to it last.
-    const QString search = FromCp1251(dataSourceField().view()) + QLatin1Char(' ');
+int CDbPage::findStoredDataSource() const {
+    if (isCss() && !CssDatabaseConfigured(GlobalSettings())) {
+        return 0;
+    }
+    // The whole name, letters in either case as the list box matched them on Windows: a stored
+    // "AB" is not the data source "AB CD". The search starts behind the first item and
+    // comes back to it last, so of a name listed twice the user one is found when the system
+    // one comes first.
+    const QString stored = FromCp1251(dataSourceField().view());
     const int count = m_dataSource->count();
     for (int step = 1; step <= count; ++step) {
         const int index = step % count;
-        if (m_dataSource->itemText(index).startsWith(search, Qt::CaseInsensitive)) {
-            select(index);
-            return;
+        if (m_dataSource->itemData(index, kNameRole)
+                .toString()
+                .compare(stored, Qt::CaseInsensitive) == 0) {
+            return index;
         }
     }
-    select(count > 0 ? 0 : -1);
+    return -1;
 }
 
-void CDbPage::applySelectionRule(bool onSelectionChange) {
-    QString text = m_dataSource->currentIndex() >= 0 ? m_dataSource->currentText() : QString();
-    qsizetype cut = text.indexOf(QStringLiteral(" (System"));
-    if (cut < 0) {
-        cut = text.indexOf(QStringLiteral(" (User"));
-    }
-    if (cut >= 0) {
-        text.truncate(cut);
-    } else if (isCss() && onSelectionChange) {
-        text.clear();
-    }
+void CDbPage::storeSelection() {
+    const int index = m_dataSource->currentIndex();
     // A name beyond the field's 63 bytes is cut like any text.
-    dataSourceField().assign(ToCp1251(text));
+    dataSourceField().assign(
+        index >= 0 ? ToCp1251(m_dataSource->itemData(index, kNameRole).toString()) : std::string());
 }
 
-void CDbPage::copyPage() {
-    applySelectionRule(false);
+void CDbPage::copyEdits() {
     storeText(m_user);
     storeText(m_password);
 }
 
 void CDbPage::prepareSave() {
-    copyPage();
+    // The data-source name went into Settings when the operator chose it.
+    copyEdits();
 }
 
 void CDbPage::onTest() {
-    copyPage();
+    copyEdits();
     CSettingsStore store;
     store.Connect(true, !isCss());
 }
@@ -202,14 +217,9 @@ void CDbPage::onTest() {
 void CDbPage::onAdministrator() {
     CSettingsStore store;
     store.OpenOdbcAdministrator();
-    store.EnumerateDataSources();
-    // The stored name stays until the operator takes a selection.
-    {
-        const QSignalBlocker blocker(m_dataSource);
-        m_dataSource->clear();
-    }
-    fillList(store);
-    select(m_dataSource->count() > 0 ? 0 : -1);
+    // What the administrator added or removed shows at once; the stored name stays until the
+    // operator chooses another.
+    fill();
 }
 
 }  // namespace zaq

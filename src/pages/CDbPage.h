@@ -28,12 +28,11 @@ protected:
 
     void prepareSave() override;
 
-    // Enumerates into store, fills the list (the CSS page behind its blank item), selects the
-    // stored data source and shows user and password.
-    void showSettings(CSettingsStore& store);
-    // On a selection change the CSS page stores an empty name for a text without a kind
-    // suffix (the blank item); otherwise such a text is stored as it stands.
-    void applySelectionRule(bool onSelectionChange);
+    // Shows what Settings hold and changes none of them: lists the data sources defined now
+    // (the CSS page behind its blank item), selects the stored one and shows user and
+    // password. A stored name that no listed source bears gets an item of its own, so that
+    // what the list shows is always what a save writes; no name, no item selected.
+    void fill();
     void lockInRestrictedMode();
 
 private:
@@ -44,8 +43,11 @@ private:
 
     void fillList(const CSettingsStore& store);
     void select(int index);
-    void findStoredDataSource();
-    void copyPage();
+    // The index of the item that shows the stored name; -1 when no listed source bears it.
+    int findStoredDataSource() const;
+    // The operator's choice: the chosen item's name becomes the stored one.
+    void storeSelection();
+    void copyEdits();
 
     void onTest();
     void onAdministrator();

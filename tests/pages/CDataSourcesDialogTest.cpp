@@ -369,8 +369,9 @@ TEST_F(DataSourcesDialogTest, DatabasePageListsTheSourceAddedThroughItsAdministr
     for (int i = 0; i < combo->count(); ++i) {
         items.push_back(combo->itemText(i).toStdString());
     }
-    EXPECT_EQ(items,
-              (std::vector<std::string>{"Sys (System DSN)", "Added (User DSN)", "Old (User DSN)"}));
+    // The built-in name, which no data source here bears, stays shown and selected.
+    EXPECT_EQ(items, (std::vector<std::string>{"ZAQ", "Sys (System DSN)", "Added (User DSN)",
+                                               "Old (User DSN)"}));
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_FALSE(RunDataSourcesDialog(nullptr));
 }

@@ -9,6 +9,7 @@
 
 #include "PageTest.h"
 #include "pages/CCssDbPage.h"
+#include "pages/CCssOutputPage.h"
 #include "pages/CDbPage.h"
 #include "platform/Encoding.h"
 #include "settings/Settings.h"
@@ -72,15 +73,25 @@ protected:
     std::unique_ptr<CCssDbPage> cssPage;
 };
 
+// The operator opens the list and takes the item it shows with Enter.
+void PickShownItem(QComboBox* combo) {
+    combo->setFocus();
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+}
+
 struct ListCase {
     const char* name;
     std::vector<std::string> system;
     std::vector<std::string> user;
-    const char* stored;
+    // As the file has it for both pages.
+    const char* inFile;
     bool css;
     std::vector<std::string> items;
     int selected;
-    const char* storedAfter;
+    // The name the page stores when the operator takes the item it shows.
+    const char* picked;
 };
 
 void PrintTo(const ListCase& c, std::ostream* os) {
@@ -95,8 +106,8 @@ const ListCase kListCases[] = {
      false,
      {S("alpha"), U("Beta")},
      0,
-     "Alpha"},
-    {"CssPageTakesTheNameOfTheMatchedItem",
+     "alpha"},
+    {"CssPageMatchesWithoutRegardToCase",
      {"alpha"},
      {"Beta"},
      "Alpha",
@@ -128,59 +139,78 @@ const ListCase kListCases[] = {
      {" ", S("Both"), U("Both")},
      1,
      "Both"},
-    {"UnmatchedNameSelectsTheFirstItemAndStaysStored",
+    // A data source of another user, or one not made on this machine yet, shows as itself
+    // at the head of the list.
+    {"UnlistedNameGetsAnItemOfItsOwn",
      {"alpha"},
      {"Beta"},
      "Gamma",
      false,
-     {S("alpha"), U("Beta")},
+     {"Gamma", S("alpha"), U("Beta")},
      0,
      "Gamma"},
-    {"CssPageEmptiesAnUnmatchedName",
+    {"CssPageShowsAnUnlistedNameBehindTheBlankItem",
      {"alpha"},
      {"Beta"},
      "Gamma",
      true,
-     {" ", S("alpha"), U("Beta")},
+     {" ", "Gamma", S("alpha"), U("Beta")},
+     1,
+     "Gamma"},
+    {"EmptyNameSelectsNoItem", {"alpha"}, {}, "", false, {S("alpha")}, -1, ""},
+    {"CssPageSelectsTheBlankItemForAnEmptyName", {"alpha"}, {}, "", true, {" ", S("alpha")}, 0, ""},
+    // Quoted, the file keeps the blanks: still no CSS database.
+    {"CssPageSelectsTheBlankItemForANameOfBlanks",
+     {"alpha"},
+     {},
+     "\"  \"",
+     true,
+     {" ", S("alpha")},
      0,
      ""},
-    {"EmptyNameSelectsTheFirstItemAndStaysEmpty", {"alpha"}, {}, "", false, {S("alpha")}, 0, ""},
-    {"CssPageSelectsTheBlankItemForAnEmptyName", {"alpha"}, {}, "", true, {" ", S("alpha")}, 0, ""},
-    {"NoDataSourcesLeaveTheListEmpty", {}, {}, "ZAQ", false, {}, -1, "ZAQ"},
-    {"CssPageWithNoDataSourcesHoldsTheBlankItemOnly", {}, {}, "ZAQ", true, {" "}, 0, ""},
-    {"TrailingBlankLetsANameWithABlankMatch",
+    {"NoDataSourcesLeaveTheStoredNameAlone", {}, {}, "ZAQ", false, {"ZAQ"}, 0, "ZAQ"},
+    {"CssPageWithNoDataSourcesShowsTheBlankAndTheStoredName",
+     {},
+     {},
+     "ZAQ",
+     true,
+     {" ", "ZAQ"},
+     1,
+     "ZAQ"},
+    {"ANameIsNoMatchForALongerOneWithABlank",
      {"AAA", "AB CD", "ABC"},
      {},
      "ab",
      false,
-     {S("AAA"), S("AB CD"), S("ABC")},
-     1,
+     {"ab", S("AAA"), S("AB CD"), S("ABC")},
+     0,
      "ab"},
-    {"TrailingBlankKeepsANameOffALongerName",
+    {"ANameIsNoMatchForALongerOne",
      {"AAA", "ABC"},
      {},
      "AB",
      false,
-     {S("AAA"), S("ABC")},
+     {"AB", S("AAA"), S("ABC")},
      0,
      "AB"},
-    {"SystemSuffixInsideANameCutsIt",
+    // Only the kind suffix that the page adds is left off.
+    {"ASystemSuffixInsideANameIsPartOfIt",
      {"X (System Y)"},
      {},
-     "X (System Y)",
+     "x (system y)",
      true,
      {" ", S("X (System Y)")},
      1,
-     "X"},
-    {"UserSuffixInsideAUserNameCutsIt",
+     "X (System Y)"},
+    {"AUserSuffixInsideAUserNameIsPartOfIt",
      {},
      {"X (User Y)"},
      "X (User Y)",
      true,
      {" ", U("X (User Y)")},
      1,
-     "X"},
-    {"UserSuffixInsideASystemNameStaysWhole",
+     "X (User Y)"},
+    {"AUserSuffixInsideASystemNameIsPartOfIt",
      {"X (User Y)"},
      {},
      "X (User Y)",
@@ -188,20 +218,45 @@ const ListCase kListCases[] = {
      {" ", S("X (User Y)")},
      1,
      "X (User Y)"},
+    // The beginning of a name up to a kind suffix is another name.
+    {"ANameCutAtASuffixIsNotTheListedOne",
+     {"X (System Y)"},
+     {},
+     "X",
+     false,
+     {"X", S("X (System Y)")},
+     0,
+     "X"},
 };
 
 class DbPageListTest : public DbPageTest, public ::testing::WithParamInterface<ListCase> {};
 
-TEST_P(DbPageListTest, FillsTheListAndSelectsTheStoredDataSource) {
+// The page shows the stored name and changes it only when the operator takes an item, also
+// the one shown: its own "Сохранить" writes the name as the file had it.
+TEST_P(DbPageListTest, ShowsTheStoredDataSourceAndKeepsItUntilAnItemIsTaken) {
     const ListCase& c = GetParam();
     OdbcSandbox::Get().Define(c.system, c.user);
-    writeSettingsFile(std::string("[DATABASE]\nODBC=") + c.stored + "\nODBC_CSS=" + c.stored +
+    writeSettingsFile(std::string("[DATABASE]\nODBC=") + c.inFile + "\nODBC_CSS=" + c.inFile +
                       "\n");
     openPages();
+    std::string stored = c.inFile;
+    if (stored.size() >= 2 && stored.front() == '"') {
+        stored = stored.substr(1, stored.size() - 2);
+    }
     QComboBox* combo = list(page(c.css));
     EXPECT_EQ(items(combo), c.items);
     EXPECT_EQ(combo->currentIndex(), c.selected);
-    EXPECT_EQ(storedName(c.css), c.storedAfter);
+    EXPECT_EQ(storedName(c.css), stored);
+
+    show(page(c.css));
+    QTest::mouseClick(control<QPushButton>(page(c.css), "save"), Qt::LeftButton);
+    EXPECT_EQ(storedName(c.css), stored);
+    EXPECT_EQ(fileValue("DATABASE", c.css ? "ODBC_CSS" : "ODBC"), c.inFile);
+
+    if (c.selected >= 0) {
+        PickShownItem(combo);
+    }
+    EXPECT_EQ(storedName(c.css), c.picked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DbPageListTest, ::testing::ValuesIn(kListCases),
@@ -230,29 +285,33 @@ TEST_F(DbPageTest, ChoosingAnItemStoresItsNameAtOnce) {
     }
 }
 
-// The operator opens the list and takes the item it shows with Enter.
-void PickShownItem(QComboBox* combo) {
-    combo->setFocus();
-    combo->showPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
-    QTest::keyClick(combo->view(), Qt::Key_Return);
+TEST_F(DbPageTest, AnUnlistedNameStaysOfferedWhileTheOperatorTakesListedSources) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    writeSettingsFile("[DATABASE]\nODBC=Gamma\nODBC_CSS=Delta\n");
+    openPages();
+    struct {
+        bool css;
+        int item;
+        const char* stored;
+    } const cases[] = {
+        {false, 1, "alpha"}, {false, 2, "Beta"}, {false, 0, "Gamma"},
+        {true, 2, "alpha"},  {true, 0, ""},      {true, 1, "Delta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.css ? "css " : "zaq ") << c.item);
+        choose(list(page(c.css)), c.item);
+        EXPECT_EQ(storedName(c.css), c.stored);
+    }
+    EXPECT_EQ(items(list(*zaqPage)), (std::vector<std::string>{"Gamma", S("alpha"), U("Beta")}));
 }
 
 TEST_F(DbPageTest, PickingTheItemShownAlreadyStoresItsName) {
     OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
-    // Matches no data source: the ZAQ page shows its first item and keeps the name, the CSS
-    // page shows the blank item.
-    writeSettingsFile("[DATABASE]\nODBC=Gamma\nODBC_CSS=alpha\n");
+    writeSettingsFile("[DATABASE]\nODBC_CSS=alpha\n");
     openPages();
-    show(*zaqPage);
     show(*cssPage);
-    ASSERT_EQ(list(*zaqPage)->currentIndex(), 0);
-    ASSERT_EQ(storedName(false), "Gamma");
-    PickShownItem(list(*zaqPage));
-    EXPECT_EQ(storedName(false), "alpha");
-
-    // On the CSS page the shown data source is taken again, and the blank item empties the
-    // name even when it is picked from itself.
+    // The shown data source is taken again, and the blank item empties the name even when it
+    // is picked from itself.
     ASSERT_EQ(list(*cssPage)->currentIndex(), 1);
     GlobalSettings().cssDataSource = "elsewhere";
     PickShownItem(list(*cssPage));
@@ -280,21 +339,41 @@ TEST_F(DbPageTest, InitialisationLoadsTheSettingsFileAndShowsTheConnectionReport
     EXPECT_EQ(platform.boxes[0].caption, "Ошибка при подключении к базе данных");
 }
 
-TEST_F(DbPageTest, SaveAndTestWithNoDataSourcesStoreAnEmptyOrBlankName) {
-    writeSettingsFile("[DATABASE]\nODBC=zaq_gone\nODBC_CSS=css_gone\n");
-    for (const char* button : {"save", "test"}) {
-        SCOPED_TRACE(button);
+// A data source of another user, or one not made on this machine yet: no button of any page
+// changes its name, whatever the machine lists, also in restricted mode, where only "Тест"
+// stays open on these pages.
+TEST_F(DbPageTest, NoButtonChangesANameThatNoListedSourceBears) {
+    struct {
+        std::vector<std::string> system, user;
+        bool restricted;
+    } const cases[] = {
+        {{}, {}, false},
+        {{"alpha"}, {"Beta"}, false},
+        {{"alpha"}, {"Beta"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system.size() << (c.restricted ? " restricted" : ""));
+        OdbcSandbox::Get().Define(c.system, c.user);
+        writeSettingsFile("[DATABASE]\nODBC=zaq_elsewhere\nODBC_CSS=css_elsewhere\n");
+        GlobalSettings().restrictedMode = c.restricted;
         openPages();
+        CCssOutputPage other;
+        other.initialise();
         show(*zaqPage);
         show(*cssPage);
-        QTest::mouseClick(control<QPushButton>(*zaqPage, button), Qt::LeftButton);
-        EXPECT_EQ(storedName(false), "");
-        QTest::mouseClick(control<QPushButton>(*cssPage, button), Qt::LeftButton);
-        EXPECT_EQ(storedName(true), " ");
+        show(other);
+        for (QWidget* widget :
+             {static_cast<QWidget*>(zaqPage.get()), static_cast<QWidget*>(cssPage.get())}) {
+            for (const char* button : {"save", "test"}) {
+                QTest::mouseClick(control<QPushButton>(*widget, button), Qt::LeftButton);
+            }
+        }
+        QTest::mouseClick(control<QPushButton>(other, "save"), Qt::LeftButton);
+        EXPECT_EQ(list(*zaqPage)->currentText().toStdString(), "zaq_elsewhere");
+        EXPECT_EQ(list(*cssPage)->currentText().toStdString(), "css_elsewhere");
+        EXPECT_EQ(fileValue("DATABASE", "ODBC"), "zaq_elsewhere");
+        EXPECT_EQ(fileValue("DATABASE", "ODBC_CSS"), "css_elsewhere");
     }
-    // The file keeps the blank; reading it back trims it.
-    EXPECT_EQ(fileValue("DATABASE", "ODBC"), "");
-    EXPECT_EQ(fileValue("DATABASE", "ODBC_CSS").find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(DbPageTest, SaveCopiesThePageIntoTheSettingsFile) {
@@ -351,22 +430,49 @@ TEST_F(DbPageTest, AdministratorRefillsTheListAndKeepsTheStoredName) {
         QComboBox* combo = list(page(css));
         ASSERT_EQ(combo->currentIndex(), css ? 2 : 1);
         QTest::mouseClick(control<QPushButton>(page(css), "odbcAdministrator"), Qt::LeftButton);
-        // The CSS page's blank item is gone until the page is made again.
-        EXPECT_EQ(items(combo), (std::vector<std::string>{S("alpha"), U("Beta"), U("New")}));
-        EXPECT_EQ(combo->currentIndex(), 0);
+        std::vector<std::string> expected = {S("alpha"), U("Beta"), U("New")};
+        if (css) {
+            // The blank item stays: no CSS database remains a choice.
+            expected.insert(expected.begin(), " ");
+        }
+        EXPECT_EQ(items(combo), expected);
+        EXPECT_EQ(combo->currentIndex(), css ? 2 : 1);
         EXPECT_EQ(storedName(css), "Beta");
     }
     EXPECT_EQ(platform.administratorCalls, 2);
 }
 
-TEST_F(DbPageTest, AdministratorWithNoDataSourcesLeavesNoSelection) {
+// The administrator makes the stored data source of one page and removes that of the other:
+// each list then shows its stored name, listed or on an item of its own, and a save keeps both.
+TEST_F(DbPageTest, AfterTheAdministratorEachListShowsItsStoredName) {
+    OdbcSandbox::Get().Define({"alpha"}, {"Beta"});
+    writeSettingsFile("[DATABASE]\nODBC=gamma\nODBC_CSS=Beta\n");
+    openPages();
+    platform.insideAdministrator = [] { OdbcSandbox::Get().Define({"alpha"}, {"Gamma"}); };
+    show(*zaqPage);
+    show(*cssPage);
+    QTest::mouseClick(control<QPushButton>(*zaqPage, "odbcAdministrator"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*cssPage, "odbcAdministrator"), Qt::LeftButton);
+    EXPECT_EQ(items(list(*zaqPage)), (std::vector<std::string>{S("alpha"), U("Gamma")}));
+    EXPECT_EQ(list(*zaqPage)->currentIndex(), 1);
+    EXPECT_EQ(items(list(*cssPage)),
+              (std::vector<std::string>{" ", "Beta", S("alpha"), U("Gamma")}));
+    EXPECT_EQ(list(*cssPage)->currentIndex(), 1);
+    QTest::mouseClick(control<QPushButton>(*zaqPage, "save"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*cssPage, "save"), Qt::LeftButton);
+    EXPECT_EQ(fileValue("DATABASE", "ODBC"), "gamma");
+    EXPECT_EQ(fileValue("DATABASE", "ODBC_CSS"), "Beta");
+}
+
+TEST_F(DbPageTest, AdministratorWithNoDataSourcesLeavesTheBlankItem) {
     OdbcSandbox::Get().Define({"alpha"}, {});
     openPages();
     platform.insideAdministrator = [] { OdbcSandbox::Get().Define({}, {}); };
     show(*cssPage);
     QTest::mouseClick(control<QPushButton>(*cssPage, "odbcAdministrator"), Qt::LeftButton);
-    EXPECT_EQ(list(*cssPage)->count(), 0);
-    EXPECT_EQ(list(*cssPage)->currentIndex(), -1);
+    EXPECT_EQ(items(list(*cssPage)), std::vector<std::string>{" "});
+    EXPECT_EQ(list(*cssPage)->currentIndex(), 0);
+    EXPECT_EQ(storedName(true), "");
 }
 
 TEST_F(DbPageTest, RestrictedModeLocksTheListSaveAndAdministratorOnly) {
