@@ -160,20 +160,26 @@ TEST_F(LookAlikesOnPostgres, AnEmptySchemaNamedAfterTheUserDoesNotHideTheTables)
     EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
 }
 
-// A partial index under a catalogue name serves only some rows. A plain one is made anew once;
-// a unique one may be a rule of the site's own: it stays, and the index is reported not made,
-// on every run alike, without a statement.
+// A partial or expression index under a catalogue name does not serve ZAQ's lookups. A plain
+// one is made anew once; a unique one may be a rule of the site's own: it stays, and the index
+// is reported not made, on every run alike, without a statement.
 TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
     Exec("create index IX_TEND on FILELIST(TEND) where TEND > 0");
     Exec("create unique index IX_TBEGIN_TEND on FILELIST(STA, CH, TBEGIN, TEND) where TEND > 0");
+    Exec("create unique index IX_FILELIST_ZAQ_SHORT on FILELIST(STA, CH, (TBEGIN + 0))");
     const std::string partialOid = IndexOid("ix_tend");
     const std::string uniqueOid = IndexOid("ix_tbegin_tend");
-    const std::string withheld =
-        "Checking index IX_TBEGIN_TEND (table: FILELIST)\r\n"
-        "Index IX_TBEGIN_TEND (table: FILELIST) hasn't been found\r\n"
-        "Index IX_TBEGIN_TEND (table: FILELIST) hasn't been created: a unique index of that "
-        "name covers only some rows or an expression, and is left alone\r\n"
-        "Checking index IX_TBEGINTEND (table: FILELIST)\r\n";
+    const std::string expressionOid = IndexOid("ix_filelist_zaq_short");
+    auto withheldLines = [](const std::string& index, const std::string& next) {
+        const std::string what = index + " (table: FILELIST)";
+        return "Checking index " + what + "\r\nIndex " + what + " hasn't been found\r\nIndex " +
+               what +
+               " hasn't been created: a unique index of that name covers only some rows or an "
+               "expression, and is left alone\r\nChecking index " +
+               next + " (table: FILELIST)\r\n";
+    };
+    const std::string withheld = withheldLines("IX_TBEGIN_TEND", "IX_TBEGINTEND");
+    const std::string withheldExpression = withheldLines("IX_FILELIST_ZAQ_SHORT", "IX_TEND");
 
     zaq::test::ScriptedPlatform platform;
     CheckSummary first = CheckDatabase();
@@ -187,21 +193,25 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
               std::string::npos)
         << platform.report;
     EXPECT_NE(platform.report.find(withheld), std::string::npos) << platform.report;
-    EXPECT_EQ(first.refused, 1);
+    EXPECT_NE(platform.report.find(withheldExpression), std::string::npos);
+    EXPECT_EQ(first.refused, 2);
     const std::string madeOid = IndexOid("ix_tend");
     EXPECT_NE(madeOid, partialOid);
     EXPECT_EQ(Value("select count(*) from pg_index where indexrelid = " + madeOid +
                     " and indpred is null"),
               "1");
     EXPECT_EQ(IndexOid("ix_tbegin_tend"), uniqueOid);
+    EXPECT_EQ(IndexOid("ix_filelist_zaq_short"), expressionOid);
 
     platform.report.clear();
     CheckSummary second = CheckDatabase();
     EXPECT_EQ(second.statements, 0) << platform.report;
-    EXPECT_EQ(second.refused, 1);
+    EXPECT_EQ(second.refused, 2);
     EXPECT_NE(platform.report.find(withheld), std::string::npos) << platform.report;
+    EXPECT_NE(platform.report.find(withheldExpression), std::string::npos);
     EXPECT_EQ(IndexOid("ix_tend"), madeOid);
     EXPECT_EQ(IndexOid("ix_tbegin_tend"), uniqueOid);
+    EXPECT_EQ(IndexOid("ix_filelist_zaq_short"), expressionOid);
 }
 
 // On Linux MariaDB keeps table names as given (lower_case_table_names=0): `site` beside
