@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "db/OdbcHandle.h"
 #include "dbcheck/CheckRun.h"
@@ -222,7 +223,8 @@ std::optional<TableCatalogue::Place> TableCatalogue::Resolve(std::string_view ta
                 std::pair<std::string, int> facts{"", 0};
                 if (!rows->empty()) {
                     facts.first = (*rows)[0][0].text;
-                    facts.second = Digits((*rows)[0][1].text) ? std::stoi((*rows)[0][1].text) : 0;
+                    const std::string& said = (*rows)[0][1].text;
+                    std::from_chars(said.data(), said.data() + said.size(), facts.second);
                 }
                 m_mySqlDatabase = facts;
             }
