@@ -48,7 +48,7 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
     }
     // The rows are the entry's own table's: take the column the statement will name.
     for (const ColumnRow& row : *rows) {
-        if (row.column.whole && NamesColumn(run.Type(), column, row.column.text)) {
+        if (row.column.whole && UnquotedNames(run.Type(), column, row.column.text)) {
             present.type = row.type;
             present.state = SameColumnType(run.Type(), row.type, wantedType) ? 1 : 0;
             break;

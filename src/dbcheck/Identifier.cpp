@@ -23,7 +23,7 @@ std::string QuoteIdentifier(std::string_view name, std::string_view quote) {
     return out;
 }
 
-bool NamesColumn(DatabaseType type, std::string_view unquoted, std::string_view reported) {
+bool UnquotedNames(DatabaseType type, std::string_view unquoted, std::string_view reported) {
     if (type == DatabaseType::Postgres) {
         return FoldedAscii(unquoted) == reported;
     }

@@ -13,10 +13,10 @@ namespace zaq::dbcheck {
 // empty or blank quote (the driver knows no quoting) falls back to the standard double quote.
 std::string QuoteIdentifier(std::string_view name, std::string_view quote);
 
-// Whether a column name written unquoted in a statement names the column the database
+// Whether a column or index name written unquoted in a statement names the one the database
 // reported: PostgreSQL folds the unquoted name to lower case, so that a quoted "LCODE" is
-// another column than LCODE; the others take column names in any case.
-bool NamesColumn(DatabaseType type, std::string_view unquoted, std::string_view reported);
+// another column than LCODE; the others take these names in any case.
+bool UnquotedNames(DatabaseType type, std::string_view unquoted, std::string_view reported);
 
 // UTF-8 text from the database as a report line may show it: control characters (C0, DEL,
 // C1, the Unicode line and paragraph separators) and the backslash are written as escapes, so

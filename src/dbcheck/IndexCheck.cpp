@@ -218,8 +218,9 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
     AppendLog(Format(kNotFound, {index, table}));
     // A create would meet the name taken by the unique one and fail on every run: it is
     // withheld with the reason, and the operator decides.
-    if (std::any_of(reported.begin(), reported.end(),
-                    [](const Reported& r) { return r.unique && r.partial; })) {
+    if (std::any_of(reported.begin(), reported.end(), [&](const Reported& r) {
+            return r.unique && r.partial && UnquotedNames(run.Type(), index, r.name);
+        })) {
         run.Withhold(kPartialUnique,
                      CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
                      Format(kWithheldCreate, {index, table, kPartialUnique}));

@@ -89,7 +89,7 @@ TEST(Identifier, AnUnquotedColumnNamesTheColumnItsServerFindsForIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(LogWord(c.type)) + " " + c.reported);
-        EXPECT_EQ(NamesColumn(c.type, "LCODE", c.reported), c.named);
+        EXPECT_EQ(UnquotedNames(c.type, "LCODE", c.reported), c.named);
     }
 }
 

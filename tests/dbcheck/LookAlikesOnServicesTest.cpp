@@ -9,9 +9,9 @@
 #include "db/ProcessConnection.h"
 #include "dbcheck/CheckDatabase.h"
 #include "settings/Settings.h"
-#include "support/OdbcSandbox.h"
 #include "support/OdbcSession.h"
 #include "support/ScriptedPlatform.h"
+#include "support/TempDir.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -27,12 +27,10 @@ using zaq::test::OdbcSession;
 class LookAlikesOnPostgres : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!*Env("ZAQ_PG_DSN") || !*Env("ODBCSYSINI")) {
+        if (!*Env("ZAQ_PG_DSN")) {
             GTEST_SKIP() << "ZAQ_PG_DSN is not set: run scripts/services start and "
                             "eval \"$(scripts/services env)\" first";
         }
-        odbc = std::make_unique<zaq::test::OdbcSandbox>(
-            zaq::test::OdbcSandbox::DriversIn(Env("ODBCSYSINI")));
         const std::string server =
             std::string("Driver=PostgreSQL ANSI;Servername=127.0.0.1;Port=") + Env("ZAQ_PG_PORT") +
             ";UID=" + Env("ZAQ_PG_USER") + ";PWD=" + Env("ZAQ_PG_PASSWORD") + ";Database=";
@@ -41,10 +39,12 @@ protected:
         database = "zq_lookalike_" + std::to_string(getpid());
         ASSERT_EQ(admin->Exec("drop database if exists " + database), std::nullopt);
         ASSERT_EQ(admin->Exec("create database " + database), std::nullopt);
-        odbc->AddUserSource("zq_lookalike_pg", std::string("Driver=PostgreSQL ANSI\n"
-                                                           "Servername=127.0.0.1\nPort=") +
-                                                   Env("ZAQ_PG_PORT") + "\nDatabase=" + database +
-                                                   "\n");
+        // The services' drivers and data sources stay; only the user file is the test's.
+        const std::string sources =
+            scratch.write("odbc.ini", std::string("[zq_lookalike_pg]\nDriver=PostgreSQL ANSI\n"
+                                                  "Servername=127.0.0.1\nPort=") +
+                                          Env("ZAQ_PG_PORT") + "\nDatabase=" + database + "\n");
+        odbcini = std::make_unique<zaq::test::ScopedEnv>("ODBCINI", sources.c_str());
         session = std::make_unique<OdbcSession>(server + database);
         ASSERT_EQ(session->error(), "");
         ASSERT_EQ(session->ExecScript(ReadFixture("postgres.sql")), std::nullopt);
@@ -59,6 +59,7 @@ protected:
         ResetGlobalSettings();
         session.reset();
         db::Disconnect();
+        odbcini.reset();
         if (admin && !database.empty()) {
             if (admin->Exec("drop database if exists " + database)) {
                 EXPECT_EQ(admin->Exec("drop database if exists " + database + " with (force)"),
@@ -80,7 +81,8 @@ protected:
             name + "'");
     }
 
-    std::unique_ptr<zaq::test::OdbcSandbox> odbc;
+    zaq::test::TempDir scratch;
+    std::unique_ptr<zaq::test::ScopedEnv> odbcini;
     std::unique_ptr<OdbcSession> admin;
     std::unique_ptr<OdbcSession> session;
     std::string database;
@@ -167,6 +169,11 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
     Exec("create index IX_TEND on FILELIST(TEND) where TEND > 0");
     Exec("create unique index IX_TBEGIN_TEND on FILELIST(STA, CH, TBEGIN, TEND) where TEND > 0");
     Exec("create unique index IX_FILELIST_ZAQ_SHORT on FILELIST(STA, CH, (TBEGIN + 0))");
+    // Under another name than the statement gives: no hindrance to the create.
+    Exec(
+        "create unique index \"IX_FILELIST\" on FILELIST(NINDEX, STA, CH, TBEGIN, CPATH) "
+        "where NINDEX > 0");
+    const std::string otherNameOid = IndexOid("IX_FILELIST");
     const std::string partialOid = IndexOid("ix_tend");
     const std::string uniqueOid = IndexOid("ix_tbegin_tend");
     const std::string expressionOid = IndexOid("ix_filelist_zaq_short");
@@ -195,6 +202,11 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
     EXPECT_NE(platform.report.find(withheld), std::string::npos) << platform.report;
     EXPECT_NE(platform.report.find(withheldExpression), std::string::npos);
     EXPECT_EQ(first.refused, 2);
+    EXPECT_NE(platform.report.find("Index IX_FILELIST (table: FILELIST) hasn't been found\r\n"
+                                   "Trying to create index IX_FILELIST (table: FILELIST)\r\n"
+                                   "Index IX_FILELIST (table: FILELIST) has been created\r\n"),
+              std::string::npos);
+    EXPECT_NE(IndexOid("ix_filelist"), "");
     const std::string madeOid = IndexOid("ix_tend");
     EXPECT_NE(madeOid, partialOid);
     EXPECT_EQ(Value("select count(*) from pg_index where indexrelid = " + madeOid +
@@ -202,6 +214,7 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
               "1");
     EXPECT_EQ(IndexOid("ix_tbegin_tend"), uniqueOid);
     EXPECT_EQ(IndexOid("ix_filelist_zaq_short"), expressionOid);
+    EXPECT_EQ(IndexOid("IX_FILELIST"), otherNameOid);
 
     platform.report.clear();
     CheckSummary second = CheckDatabase();
@@ -212,6 +225,7 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
     EXPECT_EQ(IndexOid("ix_tend"), madeOid);
     EXPECT_EQ(IndexOid("ix_tbegin_tend"), uniqueOid);
     EXPECT_EQ(IndexOid("ix_filelist_zaq_short"), expressionOid);
+    EXPECT_EQ(IndexOid("IX_FILELIST"), otherNameOid);
 }
 
 // On Linux MariaDB keeps table names as given (lower_case_table_names=0): `site` beside
