@@ -11,10 +11,15 @@ namespace zaq::dbcheck {
 
 // The columns of an SQLStatistics row the check reads.
 struct IndexRow {
+    CatalogueText catalog;                // 1 TABLE_CAT
     CatalogueText schema;                 // 2 TABLE_SCHEM
+    CatalogueText table;                  // 3 TABLE_NAME
     std::optional<SQLINTEGER> nonUnique;  // 4 NON_UNIQUE
     CatalogueText index;                  // 6 INDEX_NAME; NULL on the table statistics row
-    CatalogueText column;                 // 9 COLUMN_NAME
+    CatalogueText column;                 // 9 COLUMN_NAME; NULL for an expression
+    // The index covers only some rows (13 FILTER_CONDITION, PostgreSQL's own catalogue) or
+    // keys an expression: it is no index of the plain columns, whatever they are.
+    bool partial = false;
 
     bool Whole() const { return schema.whole && index.whole && column.whole; }
     bool Unique() const { return nonUnique && *nonUnique == 0; }

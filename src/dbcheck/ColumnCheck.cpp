@@ -12,11 +12,11 @@
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
+#include "dbcheck/Identifier.h"
 #include "dbcheck/KeptAttributes.h"
 #include "dbcheck/StatementForms.h"
 #include "dbcheck/TypeEquivalence.h"
 #include "dbcheck/ValueLoss.h"
-#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -46,11 +46,9 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
         run.CountRefusal();
         return present;
     }
-    // A table name is a search pattern ("_" matches any character): take only the row that
-    // is the entry's own column of the entry's own table.
+    // The rows are the entry's own table's: take the column the statement will name.
     for (const ColumnRow& row : *rows) {
-        if (row.table.whole && row.column.whole && EqualsIgnoringAsciiCase(row.table.text, table) &&
-            EqualsIgnoringAsciiCase(row.column.text, column)) {
+        if (row.column.whole && UnquotedNames(run.Type(), column, row.column.text)) {
             present.type = row.type;
             present.state = SameColumnType(run.Type(), row.type, wantedType) ? 1 : 0;
             break;

@@ -1,6 +1,7 @@
 #include "dbcheck/Identifier.h"
 
 #include "db/PrintableName.h"
+#include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 
@@ -20,6 +21,13 @@ std::string QuoteIdentifier(std::string_view name, std::string_view quote) {
     }
     out += quote;
     return out;
+}
+
+bool UnquotedNames(DatabaseType type, std::string_view unquoted, std::string_view reported) {
+    if (type == DatabaseType::Postgres) {
+        return FoldedAscii(unquoted) == reported;
+    }
+    return EqualsIgnoringAsciiCase(unquoted, reported);
 }
 
 std::string EscapeForReport(std::string_view text) {

@@ -30,6 +30,10 @@ constexpr char kCreating[] = "Trying to create index %s (table: %s)\r\n";
 constexpr char kCreated[] = "Index %s (table: %s) has been created\r\n";
 constexpr char kNotCreated[] = "Index %s (table: %s) hasn't been created\r\n";
 
+constexpr char kWithheldCreate[] = "Index %s (table: %s) hasn't been created: %s\r\n";
+constexpr char kPartialUnique[] =
+    "a unique index of that name covers only some rows or an expression, and is left alone";
+
 constexpr char kUnreadable[] =
     "Couldn't read the whole name of index %s... (table: %s): it is left alone\r\n";
 
@@ -138,9 +142,11 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         std::string name;
         bool unique = false;
         bool differs = false;
+        // Only some rows or an expression: it cannot serve as the index, whatever its columns.
+        bool partial = false;
         std::vector<std::string_view> remaining;
 
-        bool Differs() const { return differs || !remaining.empty(); }
+        bool Differs() const { return differs || partial || !remaining.empty(); }
     };
     std::vector<Reported> reported;
     std::string unreadable;
@@ -165,10 +171,12 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         auto it = std::find_if(reported.begin(), reported.end(),
                                [&](const Reported& r) { return r.name == row.index.text; });
         if (it == reported.end()) {
-            reported.push_back({row.index.text, false, false, {columns.begin(), columns.end()}});
+            reported.push_back(
+                {row.index.text, false, false, false, {columns.begin(), columns.end()}});
             it = reported.end() - 1;
         }
         it->unique = row.Unique();
+        it->partial = it->partial || row.partial;
         auto at =
             row.column.null
                 ? it->remaining.end()
@@ -190,11 +198,14 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         AppendLog(Format(kNotFound, {index, table}));
         return false;
     }
-    // A unique index with other columns may carry a constraint: it stays as it is.
-    const bool present = std::any_of(reported.begin(), reported.end(),
-                                     [](const Reported& r) { return r.unique || !r.Differs(); });
-    // A plain one with other columns goes, under the name the database gave it, also when
-    // it is a stale twin of the right one in another case.
+    // A unique index with other columns may carry a constraint: it stays as it is, and is
+    // taken for the index. A partial or expression one is not the index, but stays too.
+    const bool present = std::any_of(reported.begin(), reported.end(), [](const Reported& r) {
+        return (r.unique && !r.partial) || !r.Differs();
+    });
+    // A plain one with other columns, or partial, goes, under the name the database gave it,
+    // also when it is a stale twin of the right one in another case: the index made anew in
+    // its place is found by the next run, which leaves it alone.
     for (const Reported& r : reported) {
         if (r.Differs() && !r.unique) {
             DropIndex(table, r.name, schema, run);
@@ -205,6 +216,16 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
         return true;
     }
     AppendLog(Format(kNotFound, {index, table}));
+    // A create would meet the name taken by the unique one and fail on every run: it is
+    // withheld with the reason, and the operator decides.
+    if (std::any_of(reported.begin(), reported.end(), [&](const Reported& r) {
+            return r.unique && r.partial && UnquotedNames(run.Type(), index, r.name);
+        })) {
+        run.Withhold(kPartialUnique,
+                     CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
+                     Format(kWithheldCreate, {index, table, kPartialUnique}));
+        return true;
+    }
     return false;
 }
 

@@ -13,9 +13,10 @@ class CheckRun;
 void DropStrayIndexes(std::string_view table, std::span<const std::string_view> knownNames,
                       CheckRun& run);
 
-// True when the index is taken as present; false when the caller is to create it. A plain index
-// of that name with other columns is dropped first. Every schema name the rows carry is
-// stored in schema.
+// True when the index is taken as present, or its creation was withheld; false when the caller
+// is to create it. A plain index of that name with other columns, or one that covers only some
+// rows or an expression, is dropped first. Every schema name the rows carry is stored in
+// schema.
 bool CheckIndex(std::string_view table, std::string_view index, std::string& schema,
                 std::span<const std::string_view> columns, CheckRun& run);
 

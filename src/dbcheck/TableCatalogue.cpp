@@ -2,8 +2,12 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "db/OdbcHandle.h"
 #include "dbcheck/CheckRun.h"
+#include "dbcheck/Format.h"
 #include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
@@ -12,30 +16,33 @@ namespace {
 // Names arrive whole however long; this is only the first piece.
 constexpr std::size_t kNamePiece = 256;
 
-std::string Folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        c = FoldAscii(c);
-    }
-    return out;
-}
-
 std::string ColumnsCall(std::string_view table) {
     return "SQLColumns(" + (table.empty() ? std::string("every table") : std::string(table)) + ")";
 }
 
+// A text argument of a catalogue function: null when empty (any).
+struct Argument {
+    explicit Argument(std::string_view value) : text(value) {}
+    SQLCHAR* data() { return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(text.data()); }
+    SQLSMALLINT length() const { return text.empty() ? 0 : SQL_NTS; }
+    std::string text;
+};
+
 // SQLColumns for one table, or for every table when table is empty; nullopt when no
 // statement could be had or the driver refused.
-std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, CheckRun& run) {
+std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view catalog,
+                                                     std::string_view schema,
+                                                     std::string_view table, CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return std::nullopt;
     }
-    std::string name(table);
+    Argument c(catalog);
+    Argument s(schema);
+    Argument t(table);
     run.CountCatalogueCall();
-    SQLRETURN rc = SQLColumns(statement.get(), nullptr, 0, nullptr, 0,
-                              table.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(name.data()),
-                              table.empty() ? 0 : SQL_NTS, nullptr, 0);
+    SQLRETURN rc = SQLColumns(statement.get(), c.data(), c.length(), s.data(), s.length(), t.data(),
+                              t.length(), nullptr, 0);
     if (rc == SQL_ERROR) {
         run.QueryFailed(statement.get(), ColumnsCall(table));
         return std::nullopt;
@@ -67,16 +74,19 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view table, Che
 
 // Some drivers serve one open result per connection: the cursor and its statement are gone
 // before this returns, so the caller may drop and create.
-std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, CheckRun& run) {
+std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view catalog,
+                                                   std::string_view schema, std::string_view table,
+                                                   CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return std::nullopt;
     }
-    std::string name(table);
+    Argument c(catalog);
+    Argument s(schema);
+    Argument t(table);
     run.CountCatalogueCall();
-    SQLRETURN rc =
-        SQLStatistics(statement.get(), nullptr, 0, nullptr, 0,
-                      reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+    SQLRETURN rc = SQLStatistics(statement.get(), c.data(), c.length(), s.data(), s.length(),
+                                 t.data(), t.length(), SQL_INDEX_ALL, SQL_QUICK);
     if (!db::Succeeded(rc)) {
         run.Refused(statement.get(), "SQLStatistics(" + std::string(table) + ")");
         return std::nullopt;
@@ -85,10 +95,16 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, Check
     SQLRETURN fetched = SQL_SUCCESS;
     while (db::Succeeded(fetched = SQLFetch(statement.get()))) {
         IndexRow row;
+        row.catalog = ReadCatalogueText(statement.get(), 1, kNamePiece);
         row.schema = ReadCatalogueText(statement.get(), 2, kNamePiece);
+        row.table = ReadCatalogueText(statement.get(), 3, kNamePiece);
         row.nonUnique = NumberColumn<SQLINTEGER>(statement.get(), 4, SQL_C_SLONG);
         row.index = ReadCatalogueText(statement.get(), 6, kNamePiece);
         row.column = ReadCatalogueText(statement.get(), 9, kNamePiece);
+        const CatalogueText filter = ReadCatalogueText(statement.get(), 13, kNamePiece);
+        // An index key that is no column, or a filter, makes no index of plain columns.
+        row.partial = (!row.index.null && row.column.null && row.column.whole) ||
+                      (!filter.null && filter.whole);
         rows.push_back(std::move(row));
     }
     // A result cut short by an error must not pass for the whole table.
@@ -100,72 +116,248 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view table, Check
     return rows;
 }
 
+// The rows of a query, each column read as text; nullopt when it was refused (the statement
+// error box and a count when boxed, else only as a lost connection needs).
+std::optional<std::vector<std::vector<CatalogueText>>> QueryTexts(const std::string& sql,
+                                                                  SQLUSMALLINT columns, bool boxed,
+                                                                  CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return std::nullopt;
+    }
+    std::string text = sql;
+    auto failed = [&] {
+        if (boxed) {
+            run.Refused(statement.get(), sql);
+        } else {
+            run.QueryFailed(statement.get(), sql);
+        }
+        return std::nullopt;
+    };
+    if (!db::Succeeded(
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+        return failed();
+    }
+    std::vector<std::vector<CatalogueText>> rows;
+    SQLRETURN fetched = SQL_SUCCESS;
+    while (db::Succeeded(fetched = SQLFetch(statement.get()))) {
+        std::vector<CatalogueText> row;
+        for (SQLUSMALLINT n = 1; n <= columns; ++n) {
+            row.push_back(ReadCatalogueText(statement.get(), n, kNamePiece));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (fetched == SQL_ERROR) {
+        return failed();
+    }
+    SQLCloseCursor(statement.get());
+    return rows;
+}
+
+bool SameName(std::string_view a, std::string_view b, bool exactCase) {
+    return exactCase ? a == b : EqualsIgnoringAsciiCase(a, b);
+}
+
+bool Digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+bool TableCatalogue::Place::Holds(const CatalogueText& rowCatalog, const CatalogueText& rowSchema,
+                                  const CatalogueText& rowTable) const {
+    if (!rowTable.whole || rowTable.null || !SameName(rowTable.text, name, exactCase)) {
+        return false;
+    }
+    // A driver that names no catalogue or schema for a row leaves it to the table name.
+    if (!catalog.empty() && !rowCatalog.null &&
+        (!rowCatalog.whole || !SameName(rowCatalog.text, catalog, exactCase))) {
+        return false;
+    }
+    if (!schema.empty() && !rowSchema.null && (!rowSchema.whole || rowSchema.text != schema)) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<TableCatalogue::Place> TableCatalogue::Resolve(std::string_view table, bool boxed,
+                                                             CheckRun& run) {
+    const std::string key = FoldedAscii(table);
+    if (auto it = m_places.find(key); it != m_places.end()) {
+        return it->second;
+    }
+    Place place;
+    place.name = std::string(table);
+    switch (run.Type()) {
+        case DatabaseType::Postgres: {
+            // to_regclass takes the name as a statement would: folded, then looked up along
+            // the search path. Catalogue names are plain words, fit for a literal.
+            auto rows = QueryTexts(
+                Format("select n.nspname, c.relname, c.oid from pg_catalog.pg_class c join "
+                       "pg_catalog.pg_namespace n on n.oid = c.relnamespace where c.oid = "
+                       "pg_catalog.to_regclass('%s')",
+                       {table}),
+                3, boxed, run);
+            if (!rows) {
+                return std::nullopt;
+            }
+            place.asked = true;
+            place.exactCase = true;
+            place.exists = !rows->empty();
+            if (place.exists) {
+                const auto& row = rows->front();
+                place.schema = row[0].text;
+                place.name = row[1].text;
+                place.oid = row[2].text;
+            }
+            break;
+        }
+        case DatabaseType::MySql: {
+            if (!m_mySqlDatabase) {
+                auto rows =
+                    QueryTexts("select database(), @@lower_case_table_names", 2, boxed, run);
+                if (!rows) {
+                    return std::nullopt;
+                }
+                std::pair<std::string, int> facts{"", 0};
+                if (!rows->empty()) {
+                    facts.first = (*rows)[0][0].text;
+                    const std::string& said = (*rows)[0][1].text;
+                    std::from_chars(said.data(), said.data() + said.size(), facts.second);
+                }
+                m_mySqlDatabase = facts;
+            }
+            place.asked = true;
+            place.catalog = m_mySqlDatabase->first;
+            // 0: kept and compared as given; 1: kept in lower case; 2: kept as given and
+            // compared ignoring case.
+            place.exactCase = m_mySqlDatabase->second == 0;
+            if (m_mySqlDatabase->second == 1) {
+                place.name = FoldedAscii(table);
+            }
+            break;
+        }
+        case DatabaseType::Access:
+        case DatabaseType::MsSql:
+        case DatabaseType::Oracle:
+        case DatabaseType::Undefined:
+            break;
+    }
+    m_places[key] = place;
+    return place;
+}
 
 bool TableCatalogue::ReadAllColumns(CheckRun& run) {
     m_allColumnsTried = true;
-    auto rows = ReadColumnRows({}, run);
+    auto rows = ReadColumnRows({}, {}, {}, run);
     if (!rows) {
         return false;
     }
     m_allColumnsRead = true;
-    // Without a table name some drivers (psqlODBC) answer for every schema, not only the one
-    // the connection works in: a table of the same name elsewhere must not stand for it.
-    std::map<std::string, std::pair<std::string, std::string>> placeOf;
-    for (ColumnRow& row : *rows) {
-        if (!row.table.whole || row.table.null) {
-            continue;
-        }
-        const std::string key = Folded(row.table.text);
-        const std::pair place{row.catalog.text, row.schema.text};
-        auto [seen, first] = placeOf.emplace(key, place);
-        if (!first && seen->second != place) {
-            m_elsewhereToo.insert(key);
-        }
-        m_columns[key].push_back(std::move(row));
-    }
-    for (const std::string& key : m_elsewhereToo) {
-        m_columns.erase(key);
-    }
+    m_allColumns = std::move(*rows);
     return true;
 }
 
 std::optional<std::vector<ColumnRow>> TableCatalogue::Columns(std::string_view table,
                                                               CheckRun& run) {
-    const std::string key = Folded(table);
+    const std::string key = FoldedAscii(table);
     if (auto it = m_columns.find(key); it != m_columns.end()) {
         return it->second;
     }
+    const auto place = Resolve(table, false, run);
+    if (!place) {
+        return std::nullopt;
+    }
+    if (!place->exists) {
+        return m_columns[key];
+    }
+    auto own = [&](const std::vector<ColumnRow>& rows) {
+        std::vector<ColumnRow> out;
+        for (const ColumnRow& row : rows) {
+            if (place->Holds(row.catalog, row.schema, row.table)) {
+                out.push_back(row);
+            }
+        }
+        return out;
+    };
     if (!m_allColumnsTried) {
-        // Nothing for the table in the answer about every table: it has no columns.
-        if (ReadAllColumns(run) && !m_elsewhereToo.count(key)) {
-            return m_columns[key];
+        ReadAllColumns(run);
+    }
+    if (m_allColumnsRead && !m_changedSinceAllColumns.count(key)) {
+        std::vector<ColumnRow> rows = own(m_allColumns);
+        // Without a table name some drivers (psqlODBC) answer for every schema, not only the
+        // one the connection works in: where the server was not asked, a table of the same
+        // name elsewhere must not stand for it, and the one-table call names the right one.
+        const bool onePlace = std::all_of(rows.begin(), rows.end(), [&](const ColumnRow& row) {
+            return row.catalog.text == rows.front().catalog.text &&
+                   row.schema.text == rows.front().schema.text;
+        });
+        if (place->asked || onePlace) {
+            m_columns[key] = rows;
+            return rows;
         }
     }
-    auto rows = ReadColumnRows(table, run);
-    if (rows) {
-        m_columns[key] = *rows;
+    auto rows = place->asked ? ReadColumnRows(place->catalog, place->schema, place->name, run)
+                             : ReadColumnRows({}, {}, table, run);
+    if (!rows) {
+        return std::nullopt;
     }
-    return rows;
+    // A table name is a search pattern ("_" matches any character): only the table itself.
+    m_columns[key] = own(*rows);
+    return m_columns[key];
 }
 
 std::optional<std::vector<IndexRow>> TableCatalogue::Indexes(std::string_view table,
                                                              CheckRun& run) {
-    const std::string key = Folded(table);
+    const std::string key = FoldedAscii(table);
     if (auto it = m_indexes.find(key); it != m_indexes.end()) {
         return it->second;
     }
-    auto rows = ReadIndexRows(table, run);
-    if (rows) {
-        m_indexes[key] = *rows;
+    const auto place = Resolve(table, true, run);
+    if (!place) {
+        return std::nullopt;
     }
+    if (!place->exists) {
+        return m_indexes[key];
+    }
+    auto rows = place->asked ? ReadIndexRows(place->catalog, place->schema, place->name, run)
+                             : ReadIndexRows({}, {}, table, run);
+    if (!rows) {
+        return std::nullopt;
+    }
+    if (place->asked) {
+        std::erase_if(*rows, [&](const IndexRow& row) {
+            return !place->Holds(row.catalog, row.schema, row.table);
+        });
+    }
+    // psqlODBC lists a partial index like any other, and an expression as text.
+    if (run.Type() == DatabaseType::Postgres && Digits(place->oid)) {
+        auto partial = QueryTexts(
+            "select i.relname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
+            "x.indexrelid where x.indrelid = " +
+                place->oid + " and (x.indpred is not null or x.indexprs is not null)",
+            1, true, run);
+        if (!partial) {
+            return std::nullopt;
+        }
+        for (IndexRow& row : *rows) {
+            row.partial = row.partial ||
+                          std::any_of(partial->begin(), partial->end(),
+                                      [&](const std::vector<CatalogueText>& p) {
+                                          return !row.index.null && p[0].text == row.index.text;
+                                      });
+        }
+    }
+    m_indexes[key] = *rows;
     return rows;
 }
 
 void TableCatalogue::Changed(std::string_view table) {
-    const std::string key = Folded(table);
+    const std::string key = FoldedAscii(table);
     m_columns.erase(key);
     m_indexes.erase(key);
+    m_changedSinceAllColumns.insert(key);
 }
 
 }  // namespace zaq::dbcheck

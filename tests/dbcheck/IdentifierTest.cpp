@@ -72,5 +72,26 @@ TEST(Identifier, ControlCharactersAndBackslashesOfANameAreEscapedForTheReport) {
     }
 }
 
+// PostgreSQL folds an unquoted name to lower case and keeps a quoted one as written; MySQL,
+// MS SQL Server, Access and SQLite take column names in any case.
+TEST(Identifier, AnUnquotedColumnNamesTheColumnItsServerFindsForIt) {
+    struct Case {
+        DatabaseType type;
+        const char* reported;
+        bool named;
+    };
+    const Case cases[] = {
+        {DatabaseType::Postgres, "lcode", true},  {DatabaseType::Postgres, "LCODE", false},
+        {DatabaseType::Postgres, "Lcode", false}, {DatabaseType::Postgres, "lcode ", false},
+        {DatabaseType::MySql, "lcode", true},     {DatabaseType::MySql, "LCODE", true},
+        {DatabaseType::MsSql, "Lcode", true},     {DatabaseType::Undefined, "lcode", true},
+        {DatabaseType::Access, "LCODE", true},    {DatabaseType::MySql, "LCODES", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(LogWord(c.type)) + " " + c.reported);
+        EXPECT_EQ(UnquotedNames(c.type, "LCODE", c.reported), c.named);
+    }
+}
+
 }  // namespace
 }  // namespace zaq::dbcheck
