@@ -32,6 +32,7 @@ struct ColumnRow {
     CatalogueText table;    // 3 TABLE_NAME
     CatalogueText column;   // 4 COLUMN_NAME
     ReportedType type;      // 5 DATA_TYPE, 6 TYPE_NAME, 7 COLUMN_SIZE, 9 DECIMAL_DIGITS
+    std::optional<SQLSMALLINT> nullable;  // 11 NULLABLE
 };
 
 }  // namespace zaq::dbcheck

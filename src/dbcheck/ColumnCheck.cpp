@@ -29,6 +29,7 @@ struct Present {
     int state = 0;
     bool handle = false;
     ReportedType type;
+    std::optional<int> nullable;
 };
 
 Present Inspect(std::string_view table, std::string_view column, std::string_view wantedType,
@@ -50,6 +51,7 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
     for (const ColumnRow& row : *rows) {
         if (row.column.whole && UnquotedNames(run.Type(), column, row.column.text)) {
             present.type = row.type;
+            present.nullable = row.nullable;
             present.state = SameColumnType(run.Type(), row.type, wantedType) ? 1 : 0;
             break;
         }
@@ -103,7 +105,9 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     std::string line = missing ? Format(kAddedLine, {column, table, wantedType})
                                : Format(kChangedLine, {column, table, wantedType});
     std::string attributes;
-    std::string sql = AlterColumnStatement(type, missing, table, column, wantedType);
+    std::string sql = AlterColumnStatement(
+        type, missing, table, column, wantedType,
+        missing ? std::string_view{} : KeptNullability(type, present.nullable));
 
     // A type change is run only when every stored value survives it as it is.
     auto withhold = [&](const std::string& reason) {

@@ -1,5 +1,7 @@
 #include "dbcheck/StatementForms.h"
 
+#include <sql.h>
+
 #include "dbcheck/Format.h"
 
 namespace zaq::dbcheck {
@@ -39,6 +41,13 @@ std::string AlterColumnStatement(DatabaseType type, bool missing, std::string_vi
     AlterPieces pieces = AlterColumnPieces(type, missing);
     return Format(kAlter, {table, pieces.action, column, pieces.separator, wantedType}) +
            std::string(attributes);
+}
+
+std::string_view KeptNullability(DatabaseType type, std::optional<int> nullable) {
+    if (type == DatabaseType::MsSql && nullable == SQL_NO_NULLS) {
+        return " NOT NULL";
+    }
+    return {};
 }
 
 std::string DropIndexStatement(DatabaseType type, std::string_view table, std::string_view index,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ AlterPieces AlterColumnPieces(DatabaseType type, bool missing);
 std::string AlterColumnStatement(DatabaseType type, bool missing, std::string_view table,
                                  std::string_view column, std::string_view wantedType,
                                  std::string_view attributes = {});
+
+// What a type change must say again to keep the column's NOT NULL, as SQLColumns reported
+// its NULLABLE (nullopt when it was NULL): SQL Server's ALTER COLUMN without NULL or NOT NULL
+// makes the column nullable. Oracle's MODIFY and PostgreSQL's ALTER TYPE keep it, and MySQL's
+// kept definition carries it.
+std::string_view KeptNullability(DatabaseType type, std::optional<int> nullable);
 
 // schema may be empty; Oracle and PostgreSQL qualify the index with it when it is not.
 std::string DropIndexStatement(DatabaseType type, std::string_view table, std::string_view index,

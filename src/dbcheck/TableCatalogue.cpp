@@ -61,6 +61,7 @@ std::optional<std::vector<ColumnRow>> ReadColumnRows(std::string_view catalog,
             row.type.columnSize = *size;
         }
         row.type.decimalDigits = NumberColumn<SQLSMALLINT>(statement.get(), 9, SQL_C_SSHORT);
+        row.nullable = NumberColumn<SQLSMALLINT>(statement.get(), 11, SQL_C_SSHORT);
         rows.push_back(std::move(row));
     }
     // A result cut short by an error must not pass for the whole table.

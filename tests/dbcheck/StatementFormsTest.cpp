@@ -54,6 +54,28 @@ TEST(StatementForms, TypeChangeTakesTheFormOfEachType) {
               "alter table ARRIVAL alter column ML FLOAT");
 }
 
+// NULLABLE as SQLColumns reports it: SQL_NO_NULLS 0, SQL_NULLABLE 1, SQL_NULLABLE_UNKNOWN 2.
+TEST(StatementForms, OnlySqlServerSaysNotNullAgainForAColumnThatHoldsNoNulls) {
+    struct Case {
+        DatabaseType type;
+        std::optional<int> nullable;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {MsSql, 0, " NOT NULL"}, {MsSql, 1, ""},    {MsSql, 2, ""}, {MsSql, std::nullopt, ""},
+        {Oracle, 0, ""},         {Postgres, 0, ""}, {MySql, 0, ""}, {Access, 0, ""},
+        {Undefined, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Name(c.type)) + " NULLABLE " +
+                     (c.nullable ? std::to_string(*c.nullable) : "NULL"));
+        EXPECT_EQ(KeptNullability(c.type, c.nullable), c.kept);
+    }
+    EXPECT_EQ(AlterColumnStatement(MsSql, false, "FILELIST", "CALPER", "FLOAT",
+                                   KeptNullability(MsSql, 0)),
+              "alter table FILELIST alter column CALPER FLOAT NOT NULL");
+}
+
 TEST(StatementForms, DropTakesTheFormOfEachType) {
     struct Case {
         DatabaseType type;
