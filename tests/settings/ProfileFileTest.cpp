@@ -4,12 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
 #include "settings/ProfileFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -387,6 +394,65 @@ TEST(ProfileFile, WritingDeletingAndWritingAgainInOneSectionLeavesTheLinesWindow
                 << start.name << ": " << (step.write ? "write " : "delete ") << step.key;
             EXPECT_EQ(file.ReadText("S", step.key, "-", 256), step.write ? step.value : "-");
         }
+    }
+}
+
+// The upper-cased names of the lines that Windows or Wine take for headers, in order.
+std::vector<std::string> HeaderNames(const std::string& bytes) {
+    std::vector<std::string> names;
+    std::size_t pos = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        end = end == std::string::npos ? bytes.size() : end;
+        const std::string line = bytes.substr(pos, end - pos);
+        const std::size_t open = line.find_first_not_of(" \t");
+        if (open != std::string::npos && line[open] == '[') {
+            std::string name = line.substr(open + 1, line.find(']') - open - 1);
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            for (char& c : name) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            names.push_back(name);
+        }
+        pos = end + 1;
+    }
+    return names;
+}
+
+// A save of the whole record writes into the sections these files have: each of its 12
+// names stays once, the values read before are still read, and an LF file stays LF.
+TEST(ProfileFile, AWholeSaveOntoAMarkOrAnOpenHeaderAddsNoSecondSection) {
+    struct Case {
+        const char* fixture;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"bom.ini", "DATABASE", "ODBC", "bom"},
+        {"open-header.ini", "OUT", "DIR", "/out"},
+        {"lf-only.ini", "GODOGRAPH", "NAME0", "one"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = ReadWholeFile(std::string(ZAQ_FIXTURES_DIR) + "/settings/" + c.fixture);
+        ASSERT_TRUE(bytes.ok()) << c.fixture;
+        ProfileFile file(bytes.value());
+        auto settings = std::make_unique<Settings>();
+        ReadSettingsFile(file, *settings);
+        WriteSettingsFile(*settings, file);
+        const std::string saved = file.bytes();
+        std::vector<std::string> names = HeaderNames(saved);
+        EXPECT_EQ(names.size(), 12u) << c.fixture << ":\n" << saved;
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        EXPECT_TRUE(twice == names.end())
+            << c.fixture << ": " << (twice == names.end() ? "" : *twice) << " twice:\n"
+            << saved;
+        EXPECT_EQ(ProfileFile(saved).ReadText(c.section, c.key, "-", 256), c.value) << c.fixture;
+        EXPECT_EQ(saved.find('\r') == std::string::npos,
+                  bytes.value().find('\r') == std::string::npos)
+            << c.fixture;
     }
 }
 
