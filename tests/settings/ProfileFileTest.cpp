@@ -260,10 +260,12 @@ TEST(ProfileFile, NewLinesTakeTheLineEndOfTheFilesFirstLine) {
     }
 }
 
-// Hand-transcribed from GetPrivateProfileStringA under Wine 8 (the reader in tests/wine).
-// Windows itself takes the mark into the first line and misses that header, and ends a
-// header without "]" at the line's end while Wine takes it for no header; a line that
-// either takes for a header is one here, so that a write lands in the section it names.
+// The two readers of the file disagree on these lines, and a line that either takes for a
+// header is one here, so that a write lands in the section it names. The mark cases are the
+// answers of GetPrivateProfileStringA under Wine 8 (the reader in tests/wine); Windows takes
+// the mark into the first line and misses that header. The open header cases are Windows'
+// answers (a header without "]" ends at the line's end); Wine takes no such line for a
+// header and gives the default.
 TEST(ProfileFile, AByteOrderMarkAndAnUnclosedHeaderReadAsTheirSection) {
     const ReadCase cases[] = {
         {"mark before the first header", "\xEF\xBB\xBF[DATABASE]\r\nODBC=bom\r\nUSER=u\r\n",
