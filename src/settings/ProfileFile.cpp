@@ -81,12 +81,23 @@ std::size_t FindByte(const char* data, std::size_t from, std::size_t to, char c)
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : to;
 }
 
+// A UTF-8 byte-order mark, which editors put before a file's first line. Wine's profile
+// functions pass over it; Windows' take it into the first line, so its header is missed and
+// a write appends a second section of that name. The header counts as one here, and a write
+// into its section drops the mark, so that both read the section written.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool StartsWithMark(const char* data, std::size_t size) {
+    return std::string_view(data, size).starts_with(kByteOrderMark);
+}
+
 // Finds, from pos on, the next line whose first non-blank byte is "[": start is where the line
 // begins, bracket where its "[" stands. False when there is none. Only a line break or the
 // start of the bytes may come before the blanks, so a "[" inside a value is passed over;
-// atLineStart says whether the bytes start at the start of a line.
+// atLineStart says whether the bytes start at the start of a line, atFileStart whether they
+// are the file's first bytes, where a byte-order mark may stand before the line.
 bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t& start,
-                std::size_t& bracket, bool atLineStart = true) {
+                std::size_t& bracket, bool atLineStart = true, bool atFileStart = true) {
     while (pos < size) {
         bracket = FindByte(data, pos, size, '[');
         if (bracket == size) {
@@ -96,7 +107,10 @@ bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t
         while (start > 0 && IsBlank(data[start - 1])) {
             --start;
         }
-        if (start == 0 ? atLineStart : IsBreak(data[start - 1])) {
+        if (start == 0
+                ? atLineStart
+                : IsBreak(data[start - 1]) || (atFileStart && start == kByteOrderMark.size() &&
+                                               StartsWithMark(data, size))) {
             return true;
         }
         pos = bracket + 1;
@@ -492,6 +506,8 @@ public:
         const char* data = chunk.data();
         const std::size_t size = chunk.size();
         const bool atLineStart = m_state == State::LineStart;
+        const bool atFileStart = m_atFileStart;
+        m_atFileStart = false;
         std::size_t kept = 0;  // start of the bytes not yet copied or dropped
         std::size_t pos = 0;
         if (m_state == State::HeaderName) {
@@ -515,7 +531,7 @@ public:
         LineBreaks breaks(data, size);
         std::size_t start = 0;
         std::size_t bracket = 0;
-        while (NextHeader(data, size, pos, start, bracket, atLineStart)) {
+        while (NextHeader(data, size, pos, start, bracket, atLineStart, atFileStart)) {
             if (m_keeping) {
                 m_out.append(data + kept, start - kept);
             }
@@ -589,6 +605,7 @@ private:
     // Where the next chunk starts: at a line's start (after blanks at most), within a line,
     // or within a header's name.
     State m_state = State::LineStart;
+    bool m_atFileStart = true;
     bool m_keeping = false;
     std::string m_name;
     std::size_t m_nameLength = 0;  // bytes of the name after its leading blanks
@@ -994,6 +1011,50 @@ std::uint32_t ProfileFile::AddLine(std::string text) {
     return NewPiece(piece);
 }
 
+// That of the file's first line, so that a file keeps the one kind it has; CR LF, which
+// the profile functions write, when it has no line end yet.
+std::string_view ProfileFile::LineEnd() const {
+    if (m_lineEnd.empty()) {
+        const std::size_t at = m_loaded.find_first_of("\r\n");
+        if (at == std::string_view::npos) {
+            m_lineEnd = "\r\n";
+        } else if (m_loaded[at] == '\n') {
+            m_lineEnd = "\n";
+        } else {
+            m_lineEnd = m_loaded.substr(at + 1).starts_with('\n') ? "\r\n" : "\r";
+        }
+    }
+    return m_lineEnd;
+}
+
+// Windows ends a header without "]" at the line's end, while Wine takes no such line for a
+// header and leaves its keys to the section before; a byte-order mark hides the first header
+// from Windows alone. Once this program writes into such a section, both must find it there.
+void ProfileFile::MendHeader(Section& section) {
+    if (!section.loaded) {
+        return;
+    }
+    Piece& header = m_pieces[section.first];
+    if (header.offset == kByteOrderMark.size() &&
+        StartsWithMark(m_loaded.data(), m_loaded.size())) {
+        m_markDropped = true;
+    }
+    const std::string_view text = TextOf(header);
+    if (header.added != 0 || text.find(']') != std::string_view::npos) {
+        return;
+    }
+    const std::string_view line = WithoutBreak(text);
+    std::size_t nameEnd = line.size();
+    while (nameEnd > 0 && IsBlank(line[nameEnd - 1])) {
+        --nameEnd;
+    }
+    std::string mended(line.substr(0, nameEnd));
+    mended += ']';
+    mended += text.substr(nameEnd);
+    m_added.push_back(std::move(mended));
+    header.added = static_cast<std::uint32_t>(m_added.size());
+}
+
 std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
                                   std::string_view fallback, std::size_t bufferSize) const {
     const KeyState found = FindKey(section, key);
@@ -1034,22 +1095,29 @@ void ProfileFile::WriteText(std::string_view section, std::string_view key,
         m_sections.emplace_back();
         std::string header = "[";
         header += section;
-        header += "]\r\n";
+        header += ']';
+        header += LineEnd();
         const std::uint32_t id = AddLine(std::move(header));
         Link(m_sections[index], id, 0);
         m_sections[index].lastKey = id;
     }
     Section& found = m_sections[index];
+    MendHeader(found);
     const std::string folded = Fold(key);
     if (const KeyState existing = FindKeyIn(found, folded); existing.found()) {
         const KeyState* state = &Keep(found, folded, existing);
-        // Rewritten in place with the key as the file spells it.
+        // Rewritten in place with the key as the file spells it, and the line's own end.
+        const std::string_view line = LineOf(state->piece);
+        std::string_view lineEnd = TextOf(m_pieces[state->piece]).substr(line.size());
+        if (lineEnd.empty()) {
+            lineEnd = LineEnd();
+        }
         std::string_view name, oldValue;
-        ParseKey(LineOf(state->piece), &name, &oldValue);
+        ParseKey(line, &name, &oldValue);
         std::string text(name);
         text += '=';
         text += value;
-        text += "\r\n";
+        text += lineEnd;
         m_added.push_back(std::move(text));
         m_pieces[state->piece].added = static_cast<std::uint32_t>(m_added.size());
         m_pieces[state->piece].breakAfter = false;
@@ -1060,7 +1128,7 @@ void ProfileFile::WriteText(std::string_view section, std::string_view key,
     std::string text(key);
     text += '=';
     text += value;
-    text += "\r\n";
+    text += LineEnd();
     const std::uint32_t id = AddLine(std::move(text));
     Link(found, id, after);
     found.lastKey = id;
@@ -1078,6 +1146,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     if (!existing.found()) {
         return;
     }
+    MendHeader(found);
     KeyState& state = Keep(found, folded, existing);
     const std::uint32_t id = state.piece;
     // The next line of the same name, if any, becomes the key.
@@ -1106,12 +1175,12 @@ void ProfileFile::ForEachPiece(Sink&& sink) const {
         for (std::uint32_t id = section.first; id != 0; id = m_pieces[id].next) {
             emit(TextOf(m_pieces[id]));
             if (m_pieces[id].breakAfter) {
-                emit("\r\n");
+                emit(LineEnd());
             }
         }
     };
     // Untouched sections go out as the bytes they were loaded as.
-    std::size_t pos = 0;
+    std::size_t pos = m_markDropped ? kByteOrderMark.size() : 0;
     for (const auto& [begin, index] : m_touched) {
         emit(m_loaded.substr(pos, begin - pos));
         pieces(m_sections[index]);
@@ -1119,7 +1188,7 @@ void ProfileFile::ForEachPiece(Sink&& sink) const {
     }
     emit(m_loaded.substr(pos));
     if (!m_appended.empty() && !IsBreak(lastByte)) {
-        emit("\r\n");
+        emit(LineEnd());
     }
     for (std::size_t appended : m_appended) {
         pieces(m_sections[appended]);

@@ -128,12 +128,19 @@ private:
     std::uint32_t LastKey(Section& section) const;
     void EndWithLineBreak(std::uint32_t id);
     std::uint32_t AddLine(std::string text);
+    // The line end that lines added to this file get.
+    std::string_view LineEnd() const;
+    // Before a change to a loaded section: its header is made one that every reader takes.
+    void MendHeader(Section& section);
     // Every piece of the file's bytes in order: untouched sections as loaded, touched ones
     // piece by piece.
     template <typename Sink>
     void ForEachPiece(Sink&& sink) const;
 
     bool m_partial = false;
+    // The file's byte-order mark is left out of its bytes.
+    bool m_markDropped = false;
+    mutable std::string_view m_lineEnd;
     // The loaded bytes never change; copies share them and the tables made from them.
     std::shared_ptr<const void> m_storage;
     std::string_view m_loaded;

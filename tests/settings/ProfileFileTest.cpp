@@ -4,12 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
 #include "settings/ProfileFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 #include "support/TempDir.h"
 
 namespace zaq {
@@ -53,8 +60,6 @@ TEST(ProfileFile, ReadsTextTheWayTheProfileCallsDo) {
         {"CR-only lines", "[S]\rk=v\r", "S", "k", "v"},
         {"LF-only lines", "[S]\nk=v\n", "S", "k", "v"},
         {"no final line break", "[S]\r\nk=v", "S", "k", "v"},
-        {"byte-order mark spoils the first line", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k",
-         "default"},
         {"missing key keeps default without trailing spaces", "[S]\r\n", "S", "k", "d", "d  "},
         {"missing section", "[T]\r\nk=v\r\n", "S", "k", "d \t", "d \t "},
         {"value cut to buffer size - 1", "[s1]\r\nn1=val1\r\n", "s1", "n1", "val", "", 4},
@@ -145,9 +150,9 @@ TEST(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
         {"first duplicate is the one written", "[S]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n",
          [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\r\nk=x\r\nk=2\r\n[S]\r\nk=3\r\n"},
         {"LF file keeps its other lines", "[S]\nk=v\nj=w\n",
-         [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\nk=x\r\nj=w\n"},
+         [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\nk=x\nj=w\n"},
         {"CR-only file", "[S]\rk=v\r", [](ProfileFile& f) { f.WriteText("S", "n", "1"); },
-         "[S]\rk=v\rn=1\r\n"},
+         "[S]\rk=v\rn=1\r"},
         {"new key after a deleted last key goes after the one before",
          "[S]\r\na=1\r\n;c\r\nb=2\r\n[T]\r\n",
          [](ProfileFile& f) {
@@ -210,7 +215,7 @@ TEST(ProfileFile, SectionsReachedInAnyOrderKeepTheirPlaceAndBytes) {
          },
          "[S]\r\nk=1\r\nj=3\r\n[T]\r\nt=0\r\n[s]\r\nk=2\r\n"},
         {"a header after blanks and a CR-only break", "x\r  [A]\rk=1\r [B]\r\n",
-         [](ProfileFile& f) { f.WriteText("B", "k", "2"); }, "x\r  [A]\rk=1\r [B]\r\nk=2\r\n"},
+         [](ProfileFile& f) { f.WriteText("B", "k", "2"); }, "x\r  [A]\rk=1\r [B]\r\nk=2\r"},
         {"text before the first header and no break", "junk [A] ;x",
          [](ProfileFile& f) { f.WriteText("A", "k", "1"); }, "junk [A] ;x\r\n[A]\r\nk=1\r\n"},
     };
@@ -218,6 +223,238 @@ TEST(ProfileFile, SectionsReachedInAnyOrderKeepTheirPlaceAndBytes) {
         ProfileFile file(c.before);
         c.edit(file);
         EXPECT_EQ(file.bytes(), c.after) << c.name;
+    }
+}
+
+// Wine's WritePrivateProfileStringA rewrites an LF file with CR LF throughout; this program
+// keeps every other byte, so its new lines take the file's own line end instead.
+TEST(ProfileFile, NewLinesTakeTheLineEndOfTheFilesFirstLine) {
+    const auto addKeyAndSection = [](ProfileFile& f) {
+        f.WriteText("S", "n", "1");
+        f.WriteText("T", "t", "2");
+    };
+    const WriteCase cases[] = {
+        {"LF", "[S]\nk=v\n", addKeyAndSection, "[S]\nk=v\nn=1\n[T]\nt=2\n"},
+        {"CR", "[S]\rk=v\r", addKeyAndSection, "[S]\rk=v\rn=1\r[T]\rt=2\r"},
+        {"CR LF", "[S]\r\nk=v\r\n", addKeyAndSection, "[S]\r\nk=v\r\nn=1\r\n[T]\r\nt=2\r\n"},
+        {"LF, no final break", "[S]\nk=v", addKeyAndSection, "[S]\nk=v\nn=1\n[T]\nt=2\n"},
+        {"CR as the last byte", "[S]\r", addKeyAndSection, "[S]\rn=1\r[T]\rt=2\r"},
+        {"no line end at all", "[S]", addKeyAndSection, "[S]\r\nn=1\r\n[T]\r\nt=2\r\n"},
+        {"the first line's end rules a mixed file", ";c\n[S]\r\nk=v\r\n", addKeyAndSection,
+         ";c\n[S]\r\nk=v\r\nn=1\n[T]\nt=2\n"},
+        {"a rewritten line keeps its own end", "[S]\nk=v\r\nj=w\n",
+         [](ProfileFile& f) {
+             f.WriteText("S", "k", "x");
+             f.WriteText("S", "j", "y");
+         },
+         "[S]\nk=x\r\nj=y\n"},
+        {"a rewritten last line without end gets the file's", "[S]\nk=v",
+         [](ProfileFile& f) { f.WriteText("S", "k", "x"); }, "[S]\nk=x\n"},
+        {"text without a line end before a new section", "x\n[S]\nk=v",
+         [](ProfileFile& f) { f.WriteText("T", "t", "2"); }, "x\n[S]\nk=v\n[T]\nt=2\n"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file(c.before);
+        c.edit(file);
+        EXPECT_EQ(file.bytes(), c.after) << c.name;
+    }
+}
+
+// The two readers of the file disagree on these lines, and a line that either takes for a
+// header is one here, so that a write lands in the section it names. The mark cases are the
+// answers of GetPrivateProfileStringA under Wine 8 (the reader in tests/wine); Windows takes
+// the mark into the first line and misses that header. The open header cases are Windows'
+// answers (a header without "]" ends at the line's end); Wine takes no such line for a
+// header and gives the default.
+TEST(ProfileFile, AByteOrderMarkAndAnUnclosedHeaderReadAsTheirSection) {
+    const ReadCase cases[] = {
+        {"mark before the first header", "\xEF\xBB\xBF[DATABASE]\r\nODBC=bom\r\nUSER=u\r\n",
+         "DATABASE", "USER", "u"},
+        {"mark, blanks and LF lines", "\xEF\xBB\xBF  [S]\nk=v\n", "S", "k", "v"},
+        {"a key after the mark belongs to no section", "\xEF\xBB\xBFk=v\r\n[S]\r\nk=w\r\n", "S",
+         "k", "w"},
+        {"the mark only counts at the start", "[T]\r\n\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k",
+         "default"},
+        {"header without bracket", "[ZAQ]\r\nDIR=z\r\n[OUT\r\nDIR=x\r\n[DATA]\r\nDIR=d\r\n", "OUT",
+         "DIR", "x"},
+        {"header without bracket and with blanks", "[OUT   \r\nDIR=x\r\n", "OUT", "DIR", "x"},
+    };
+    TempDir dir;
+    const std::string_view sections[] = {"DATABASE", "S", "OUT"};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProfileFile(c.file).ReadText(c.section, c.key, c.fallback, c.size), c.expected)
+            << c.name;
+        auto some = ProfileFile::LoadSections(dir.write("zaq.ini", c.file), sections);
+        ASSERT_TRUE(some.ok() && some->has_value());
+        EXPECT_EQ((*some)->ReadText(c.section, c.key, c.fallback, c.size), c.expected) << c.name;
+    }
+}
+
+// A write into such a section goes into it, never into a second section of the name, and
+// mends the header so that Windows and Wine both find it; one only read stays as it was.
+TEST(ProfileFile, AWriteIntoASectionBehindAMarkOrWithoutBracketMendsItsHeader) {
+    const std::string bom = "\xEF\xBB\xBF[DATABASE]\r\nODBC=bom\r\nUSER=u\r\n[ZAQ]\r\nDIR=z\r\n";
+    const std::string open = "[ZAQ]\r\nDIR=z\r\n[OUT\r\nDIR=x\r\n[DATA]\r\nDIR=d\r\n";
+    const WriteCase cases[] = {
+        {"behind a mark", bom,
+         [](ProfileFile& f) {
+             f.WriteText("DATABASE", "ODBC", "n");
+             f.WriteText("database", "PASSWORD", "p");
+         },
+         "[DATABASE]\r\nODBC=n\r\nUSER=u\r\nPASSWORD=p\r\n[ZAQ]\r\nDIR=z\r\n"},
+        {"a delete behind a mark", bom, [](ProfileFile& f) { f.DeleteKey("DATABASE", "USER"); },
+         "[DATABASE]\r\nODBC=bom\r\n[ZAQ]\r\nDIR=z\r\n"},
+        {"another section keeps the mark", bom,
+         [](ProfileFile& f) {
+             EXPECT_EQ(f.ReadText("DATABASE", "ODBC", "", 256), "bom");
+             f.WriteText("ZAQ", "DIR", "/new");
+             f.WriteText("OUT", "DIR", "/o");
+             f.DeleteKey("DATABASE", "none");
+         },
+         "\xEF\xBB\xBF[DATABASE]\r\nODBC=bom\r\nUSER=u\r\n[ZAQ]\r\nDIR=/new\r\n[OUT]\r\nDIR=/"
+         "o\r\n"},
+        {"without bracket", open, [](ProfileFile& f) { f.WriteText("OUT", "DIR", "/o"); },
+         "[ZAQ]\r\nDIR=z\r\n[OUT]\r\nDIR=/o\r\n[DATA]\r\nDIR=d\r\n"},
+        {"a new key without bracket", open, [](ProfileFile& f) { f.WriteText("out", "K", "1"); },
+         "[ZAQ]\r\nDIR=z\r\n[OUT]\r\nDIR=x\r\nK=1\r\n[DATA]\r\nDIR=d\r\n"},
+        {"a delete without bracket", open, [](ProfileFile& f) { f.DeleteKey("OUT", "DIR"); },
+         "[ZAQ]\r\nDIR=z\r\n[OUT]\r\n[DATA]\r\nDIR=d\r\n"},
+        {"blanks after the name stay after the bracket", "  [OUT \t\nDIR=x\n",
+         [](ProfileFile& f) { f.WriteText("OUT", "DIR", "/o"); }, "  [OUT] \t\nDIR=/o\n"},
+        {"at the end of the file", "[A]\r\n[OUT",
+         [](ProfileFile& f) { f.WriteText("OUT", "DIR", "/o"); }, "[A]\r\n[OUT]\r\nDIR=/o\r\n"},
+        {"behind a mark and without bracket", "\xEF\xBB\xBF[S\nk=v\n",
+         [](ProfileFile& f) { f.WriteText("S", "k", "w"); }, "[S]\nk=w\n"},
+        {"read only", open + bom.substr(3),
+         [](ProfileFile& f) {
+             EXPECT_EQ(f.ReadText("OUT", "DIR", "", 256), "x");
+             f.DeleteKey("OUT", "none");
+             f.WriteText("DATA", "DIR", "/d");
+         },
+         "[ZAQ]\r\nDIR=z\r\n[OUT\r\nDIR=x\r\n[DATA]\r\nDIR=/d\r\n" + bom.substr(3)},
+    };
+    for (const auto& c : cases) {
+        ProfileFile file(c.before);
+        c.edit(file);
+        EXPECT_EQ(file.bytes(), c.after) << c.name;
+        EXPECT_EQ(ProfileFile(file.bytes()).bytes(), c.after) << c.name;
+    }
+}
+
+// Every step is checked against the bytes Windows leaves: a new key after the section's last
+// key line (never after a comment that follows it), a deleted line gone, a key written again
+// after its delete a new line there.
+TEST(ProfileFile, WritingDeletingAndWritingAgainInOneSectionLeavesTheLinesWindowsWould) {
+    struct Step {
+        bool write;
+        const char* key;
+        const char* value;
+        const char* keys;  // the key lines of S afterwards
+    };
+    const Step steps[] = {
+        {false, "y", "", "x=1\r\n"},
+        {true, "A", "1", "x=1\r\nA=1\r\n"},
+        {true, "B", "2", "x=1\r\nA=1\r\nB=2\r\n"},
+        {false, "a", "", "x=1\r\nB=2\r\n"},
+        {true, "A", "3", "x=1\r\nB=2\r\nA=3\r\n"},
+        {false, "B", "", "x=1\r\nA=3\r\n"},
+        {true, "C", "4", "x=1\r\nA=3\r\nC=4\r\n"},
+        {true, "a", "5", "x=1\r\nA=5\r\nC=4\r\n"},
+        {false, "x", "", "A=5\r\nC=4\r\n"},
+        {false, "C", "", "A=5\r\n"},
+        {true, "x", "6", "A=5\r\nx=6\r\n"},
+        {false, "A", "", "x=6\r\n"},
+        {false, "x", "", ""},
+        {true, "B", "7", "B=7\r\n"},
+        {true, "C", "8", "B=7\r\nC=8\r\n"},
+    };
+    struct Start {
+        const char* name;
+        std::string file;
+        std::string head;  // of the file, up to S's first key line
+        std::string tail;  // after S's key lines
+    };
+    const Start starts[] = {
+        {"loaded, with a comment between its keys",
+         "[P]\r\np=0\r\n[S]\r\nx=1\r\n;m\r\ny=0\r\n[T]\r\nA=t\r\n", "[P]\r\np=0\r\n[S]\r\n",
+         ";m\r\n[T]\r\nA=t\r\n"},
+        {"written after loading", "[P]\r\np=0\r\n", "[P]\r\np=0\r\n[S]\r\n", ""},
+    };
+    for (const auto& start : starts) {
+        ProfileFile file(start.file);
+        if (!file.HasKey("S", "x")) {
+            file.WriteText("S", "x", "1");
+            file.WriteText("S", "y", "0");
+        }
+        for (const Step& step : steps) {
+            if (step.write) {
+                file.WriteText("S", step.key, step.value);
+            } else {
+                file.DeleteKey("S", step.key);
+            }
+            EXPECT_EQ(file.bytes(), start.head + step.keys + start.tail)
+                << start.name << ": " << (step.write ? "write " : "delete ") << step.key;
+            EXPECT_EQ(file.ReadText("S", step.key, "-", 256), step.write ? step.value : "-");
+        }
+    }
+}
+
+// The upper-cased names of the lines that Windows or Wine take for headers, in order.
+std::vector<std::string> HeaderNames(const std::string& bytes) {
+    std::vector<std::string> names;
+    std::size_t pos = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        end = end == std::string::npos ? bytes.size() : end;
+        const std::string line = bytes.substr(pos, end - pos);
+        const std::size_t open = line.find_first_not_of(" \t");
+        if (open != std::string::npos && line[open] == '[') {
+            std::string name = line.substr(open + 1, line.find(']') - open - 1);
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            for (char& c : name) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            names.push_back(name);
+        }
+        pos = end + 1;
+    }
+    return names;
+}
+
+// A save of the whole record writes into the sections these files have: each of its 12
+// names stays once, the values read before are still read, and an LF file stays LF.
+TEST(ProfileFile, AWholeSaveOntoAMarkOrAnOpenHeaderAddsNoSecondSection) {
+    struct Case {
+        const char* fixture;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"bom.ini", "DATABASE", "ODBC", "bom"},
+        {"open-header.ini", "OUT", "DIR", "/out"},
+        {"lf-only.ini", "GODOGRAPH", "NAME0", "one"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = ReadWholeFile(std::string(ZAQ_FIXTURES_DIR) + "/settings/" + c.fixture);
+        ASSERT_TRUE(bytes.ok()) << c.fixture;
+        ProfileFile file(bytes.value());
+        auto settings = std::make_unique<Settings>();
+        ReadSettingsFile(file, *settings);
+        WriteSettingsFile(*settings, file);
+        const std::string saved = file.bytes();
+        std::vector<std::string> names = HeaderNames(saved);
+        EXPECT_EQ(names.size(), 12u) << c.fixture << ":\n" << saved;
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        EXPECT_TRUE(twice == names.end())
+            << c.fixture << ": " << (twice == names.end() ? "" : *twice) << " twice:\n"
+            << saved;
+        EXPECT_EQ(ProfileFile(saved).ReadText(c.section, c.key, "-", 256), c.value) << c.fixture;
+        EXPECT_EQ(saved.find('\r') == std::string::npos,
+                  bytes.value().find('\r') == std::string::npos)
+            << c.fixture;
     }
 }
 
