@@ -123,20 +123,21 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
         }
         sql = AlterColumnStatement(type, missing, table, column, wantedType, kept->attributes);
     }
-    if (!missing && type == DatabaseType::Postgres) {
-        auto facts = ReadPostgresColumnFacts(table, column, run);
-        if (!facts) {
-            withhold("its definition couldn't be read");
-            return;
-        }
-        if (std::string reason = UnprovableReason(*facts); !reason.empty()) {
-            withhold(reason);
-            return;
-        }
-    }
     if (!missing) {
         if (auto condition =
                 ChangedValueCondition(type, present.type.dataType, column, wantedType)) {
+            // A count proves nothing of rows it cannot see or values it cannot read.
+            if (type == DatabaseType::Postgres) {
+                auto facts = ReadPostgresColumnFacts(table, column, run);
+                if (!facts) {
+                    withhold("its definition couldn't be read");
+                    return;
+                }
+                if (std::string reason = UnprovableReason(*facts); !reason.empty()) {
+                    withhold(reason);
+                    return;
+                }
+            }
             auto rows = CountRows(ChangedValueCount(table, column, *condition), run);
             if (!rows) {
                 withhold("its values couldn't be checked");

@@ -84,14 +84,20 @@ TEST_P(PostgresTypeChange, ColumnWhoseRowsTheCheckMayNotAllSeeOrThatIsGeneratedI
              "create policy ZAQ_ONE on FILELIST using (NINDEX = 1)",
              "alter table SITE drop DEAST",
              "alter table SITE add DEAST numeric generated always as (DNORTH * 2) stored",
+             // The owner may take its own right to read away.
+             "alter table ARRIVAL alter DIST type numeric(10,2)",
+             "insert into ARRIVAL (ARID, STA, DIST) values (1, 'AAA', 1.5)",
+             "revoke select on ARRIVAL from current_user",
          }) {
         ASSERT_EQ(session->Exec(sql), std::nullopt) << sql;
     }
     zaq::test::ScriptedPlatform platform;
     CheckSummary run = CheckDatabase();
     EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
-    EXPECT_GE(run.refused, 2);
+    EXPECT_GE(run.refused, 3);
     for (const char* line : {
+             "Type of column DIST (table ARRIVAL) hasn't been changed to FLOAT: its values may "
+             "not be read\r\n",
              "Type of column TEND (table FILELIST) hasn't been changed to FLOAT: row-level "
              "security may hide rows of the table from the check\r\n",
              "Type of column DEAST (table SITE) hasn't been changed to FLOAT: it is a generated "
@@ -101,6 +107,7 @@ TEST_P(PostgresTypeChange, ColumnWhoseRowsTheCheckMayNotAllSeeOrThatIsGeneratedI
     }
     EXPECT_EQ(ColumnsOf("FILELIST")["TEND"], "NUMERIC");
     EXPECT_EQ(ColumnsOf("SITE")["DEAST"], "NUMERIC");
+    EXPECT_EQ(ColumnsOf("ARRIVAL")["DIST"], "NUMERIC");
     ASSERT_EQ(session->Exec("alter table FILELIST no force row level security"), std::nullopt);
     EXPECT_EQ(Value("select TEND from FILELIST where NINDEX = 2"), "0.12345678901234567890");
 }
