@@ -70,6 +70,18 @@ TEST(KeptAttributes, UnclosedDefinitionIsNotActedOn) {
     KeptDefinition kept =
         KeepDefinition("CREATE TABLE `t` (\n  `v` varchar(9) DEFAULT 'x", "v", "INT", false);
     EXPECT_NE(kept.withheld, "");
+    // Every cut of a real definition is read without harm, and one cut before its closing
+    // parenthesis is never acted on.
+    const std::string whole = kCreateTable;
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        for (bool noBackslashEscapes : {false, true}) {
+            KeptDefinition cut =
+                KeepDefinition(whole.substr(0, length), "h", "VARCHAR(30)", noBackslashEscapes);
+            if (length < whole.find("\n) ENGINE")) {
+                EXPECT_NE(cut.withheld, "") << length;
+            }
+        }
+    }
 }
 
 }  // namespace
