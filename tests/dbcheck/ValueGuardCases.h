@@ -86,6 +86,8 @@ inline constexpr ValueGuardCase kValueGuardCases[] = {
     {DatabaseType::Postgres, "numeric(30,20)", SQL_NUMERIC, "FLOAT", "0.12345678901234567890",
      true},
     {DatabaseType::Postgres, "numeric", SQL_NUMERIC, "FLOAT", "12345", false},
+    {DatabaseType::Postgres, "numeric", SQL_NUMERIC, "FLOAT", "1e308", false},
+    {DatabaseType::Postgres, "numeric", SQL_NUMERIC, "FLOAT", "1e-307", false},
     {DatabaseType::Postgres, "numeric", SQL_NUMERIC, "FLOAT", "1.0e-400", true},
     {DatabaseType::Postgres, "numeric", SQL_NUMERIC, "FLOAT", "1e400", true},
     {DatabaseType::Postgres, "bigint", SQL_BIGINT, "FLOAT", "9007199254740992", false},
