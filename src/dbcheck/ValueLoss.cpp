@@ -131,12 +131,10 @@ constexpr Forms kPostgresDate = {
 constexpr Forms kMySqlInt = {
     "cast(cast(cast(%s as signed) as char) as binary) <> cast(%s as binary) "
     "or cast(%s as signed) not between -2147483648 and 2147483647",
-    nullptr,
-    "%s not between -2147483648 and 2147483647",
+    // INT UNSIGNED is reported as an integer too.
+    "%s not between -2147483648 and 2147483647", "%s not between -2147483648 and 2147483647",
     "%s not between -2147483648 and 2147483647 or cast(%s as signed) <> %s",
-    "%s not between -2147483648 and 2147483647 or cast(%s as signed) <> %s",
-    kEvery,
-    kEvery};
+    "%s not between -2147483648 and 2147483647 or cast(%s as signed) <> %s", kEvery, kEvery};
 constexpr Forms kMySqlDouble = {
     "cast(cast(cast(%s as double) as char) as binary) <> cast(%s as binary)",
     nullptr,

@@ -27,6 +27,8 @@ inline constexpr ValueGuardCase kValueGuardCases[] = {
     {DatabaseType::MySql, "varchar(10)", SQL_WVARCHAR, "VARCHAR(6)", "'ABCDEFG'", true},
     {DatabaseType::MySql, "double", SQL_DOUBLE, "VARCHAR(6)", "1.5", false},
     {DatabaseType::MySql, "double", SQL_DOUBLE, "VARCHAR(6)", "1234567", true},
+    {DatabaseType::MySql, "int unsigned", SQL_INTEGER, "INT", "2147483647", false},
+    {DatabaseType::MySql, "int unsigned", SQL_INTEGER, "INT", "4294967295", true},
     {DatabaseType::MySql, "bigint", SQL_BIGINT, "INT", "2147483647", false},
     {DatabaseType::MySql, "bigint", SQL_BIGINT, "INT", "2147483648", true},
     {DatabaseType::MySql, "bigint", SQL_BIGINT, "INT", "-2147483649", true},

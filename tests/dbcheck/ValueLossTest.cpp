@@ -28,7 +28,7 @@ TEST(ValueLoss, PureWideningsNeedNoCount) {
     const Case cases[] = {
         {Postgres, SQL_SMALLINT, "INT"}, {Postgres, SQL_INTEGER, "FLOAT"},
         {Postgres, SQL_REAL, "FLOAT"},   {Postgres, SQL_TYPE_DATE, "DATE"},
-        {MySql, SQL_INTEGER, "DOUBLE"},  {MySql, SQL_SMALLINT, "INT"},
+        {MySql, SQL_INTEGER, "DOUBLE"},  {MySql, SQL_SMALLINT, "DOUBLE"},
         {MySql, SQL_REAL, "DOUBLE"},     {MySql, SQL_TYPE_DATE, "DATETIME"},
     };
     for (const Case& c : cases) {
