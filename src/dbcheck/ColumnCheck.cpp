@@ -104,7 +104,6 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     const bool missing = present.state == -1;
     std::string line = missing ? Format(kAddedLine, {column, table, wantedType})
                                : Format(kChangedLine, {column, table, wantedType});
-    std::string attributes;
     std::string sql = AlterColumnStatement(
         type, missing, table, column, wantedType,
         missing ? std::string_view{} : KeptNullability(type, present.nullable));
@@ -113,17 +112,34 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     auto withhold = [&](const std::string& reason) {
         run.Withhold(reason, sql, Format(kWithheldLine, {column, table, wantedType, reason}));
     };
+    // Types, columns and tables whose values a count cannot vouch for are not changed.
     if (!missing && type == DatabaseType::MySql) {
-        auto kept = ReadKeptAttributes(table, column, wantedType, run);
+        auto kept = ReadKeptDefinition(table, column, wantedType, run);
         if (!kept) {
-            withhold("its attributes couldn't be read");
+            withhold("its definition couldn't be read");
             return;
         }
-        sql = AlterColumnStatement(type, missing, table, column, wantedType, *kept);
+        if (!kept->withheld.empty()) {
+            withhold(kept->withheld);
+            return;
+        }
+        sql = AlterColumnStatement(type, missing, table, column, wantedType, kept->attributes);
     }
     if (!missing) {
         if (auto condition =
                 ChangedValueCondition(type, present.type.dataType, column, wantedType)) {
+            // A count proves nothing of rows it cannot see or values it cannot read.
+            if (type == DatabaseType::Postgres) {
+                auto facts = ReadPostgresColumnFacts(table, column, run);
+                if (!facts) {
+                    withhold("its definition couldn't be read");
+                    return;
+                }
+                if (std::string reason = UnprovableReason(*facts); !reason.empty()) {
+                    withhold(reason);
+                    return;
+                }
+            }
             auto rows = CountRows(ChangedValueCount(table, column, *condition), run);
             if (!rows) {
                 withhold("its values couldn't be checked");

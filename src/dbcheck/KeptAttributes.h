@@ -8,25 +8,24 @@ namespace zaq::dbcheck {
 
 class CheckRun;
 
-// MySQL's MODIFY replaces the whole column definition: what it must repeat after the new type
-// to keep the column's NOT NULL, DEFAULT, AUTO_INCREMENT, ON UPDATE, INVISIBLE, COMMENT and,
-// from text to text, its character set and collation, read from information_schema. Starts
-// with a blank unless empty. nullopt when they could not be read (a refusal shows the
-// statement error box, uncounted).
-std::optional<std::string> ReadKeptAttributes(std::string_view table, std::string_view column,
-                                              std::string_view wantedType, CheckRun& run);
-
-// The same, from the catalogue's answers; for the tests of the forms.
-struct ColumnAttributes {
-    bool notNull = false;
-    std::optional<std::string> defaultValue;  // COLUMN_DEFAULT
-    std::string extra;                        // EXTRA
-    std::string comment;                      // COLUMN_COMMENT
-    std::optional<std::string> characterSet;
-    std::optional<std::string> collation;
-    std::string sqlMode;
+// MySQL's MODIFY replaces the whole column definition. What it must repeat after the new type
+// is taken from the server's own definition of the column, SHOW CREATE TABLE's, with only
+// the type replaced: NOT NULL, DEFAULT, AUTO_INCREMENT, ON UPDATE, INVISIBLE, COMPRESSED,
+// COMMENT, a CHECK of the column and, from text to text, its character set and collation.
+struct KeptDefinition {
+    std::string attributes;  // starts with a blank unless empty
+    // Why the change is not to be made; empty when it may.
+    std::string withheld;
 };
-std::string KeptAttributes(const ColumnAttributes& attributes, bool mariaDb,
-                           std::string_view wantedType);
+
+// createTable is SHOW CREATE TABLE's text, which writes its literals with backslash escapes
+// whatever the session's sql_mode; noBackslashEscapes tells how the MODIFY will be read.
+KeptDefinition KeepDefinition(std::string_view createTable, std::string_view column,
+                              std::string_view wantedType, bool noBackslashEscapes);
+
+// The same, read from the server for the table as the unquoted statement names it. nullopt
+// when it could not be read (a refusal shows the statement error box, uncounted).
+std::optional<KeptDefinition> ReadKeptDefinition(std::string_view table, std::string_view column,
+                                                 std::string_view wantedType, CheckRun& run);
 
 }  // namespace zaq::dbcheck

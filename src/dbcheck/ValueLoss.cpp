@@ -3,13 +3,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "db/OdbcHandle.h"
+#include "dbcheck/CatalogueText.h"
+#include "dbcheck/CheckRun.h"
 #include "dbcheck/Format.h"
 #include "platform/AsciiCase.h"
 
 namespace zaq::dbcheck {
 namespace {
 
-enum class Family { Text, Integer, Exact, Approximate, Date, Timestamp, Other };
+enum class Family { Text, Integer, BigInteger, Exact, Approximate, Date, Timestamp, Other };
 
 Family FamilyOf(int dataType) {
     switch (dataType) {
@@ -23,8 +26,9 @@ Family FamilyOf(int dataType) {
         case SQL_TINYINT:
         case SQL_SMALLINT:
         case SQL_INTEGER:
-        case SQL_BIGINT:
             return Family::Integer;
+        case SQL_BIGINT:
+            return Family::BigInteger;
         case SQL_DECIMAL:
         case SQL_NUMERIC:
             return Family::Exact;
@@ -57,72 +61,97 @@ Wanted Split(std::string_view wanted) {
     return {wanted.substr(0, open), wanted.substr(open + 1, wanted.size() - open - 2)};
 }
 
-// Each row holds the form for one target, %s standing for the column. Neither form uses a
-// backslash, whose meaning in a literal depends on the server's settings.
+bool AllDigits(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each row holds, for one target type, the condition for each family of the present type;
+// %s stands for the column. nullptr: no value can change. A CASE guards each conversion that
+// would raise an error for a value the guard has not yet proved convertible, so that the
+// count itself never fails on the data. No form uses a backslash, whose meaning in a literal
+// depends on the server's settings.
 struct Forms {
     const char* fromText;
     const char* fromInteger;
+    const char* fromBigInteger;
     const char* fromExact;
     const char* fromApproximate;
     const char* fromDate;
     const char* fromTimestamp;
-    const char* fromOther;
 };
 
-// nullptr: no value can change.
-constexpr char kOutOfInt[] = "%s < -2147483648 or %s > 2147483647 or %s <> floor(%s)";
-constexpr char kBeyondDouble[] = "%s > 9007199254740992 or %s < -9007199254740992";
 constexpr char kEvery[] = "1 = 1";
 
 constexpr Forms kPostgresInt = {
-    "case when %s::text ~ '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' then "
-    "%s::text::numeric not between -2147483648 and 2147483647 else true end",
-    kOutOfInt,
-    kOutOfInt,
-    kOutOfInt,
-    kEvery,
+    "case when %s::text ~ '^[-+]?[0-9]{1,10}$' then "
+    "case when %s::text::numeric between -2147483648 and 2147483647 "
+    "then %s::text::int::text <> %s::text else true end else true end",
+    nullptr,
+    "%s not between -2147483648 and 2147483647",
+    "case when %s between -2147483648 and 2147483647 then %s::int <> %s else true end",
+    "case when %s between -2147483648 and 2147483647 then %s::int <> %s else true end",
     kEvery,
     kEvery};
+// float8 prints the shortest text that reads back as the same double (extra_float_digits
+// above 0, psqlODBC's and the server's default), so text and numeric compare exactly; below
+// that it prints fewer digits, and more rows count.
 constexpr Forms kPostgresFloat = {
-    "%s::text !~ '^[[:space:]]*[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$'",
-    kBeyondDouble,
-    "%s::float8::numeric <> %s",
+    "case when %s::text ~ '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]{1,3})?$' then "
+    "case when %s::text::numeric = 0 or abs(%s::text::numeric) between 1e-307 and 1e308 "
+    "then %s::text::float8::text <> %s::text else true end else true end",
+    nullptr,
+    "%s::float8::text::numeric <> %s",
+    "case when %s = 0 or abs(%s) between 1e-307 and 1e308 "
+    "then %s::float8::text::numeric <> %s else true end",
     nullptr,
     kEvery,
-    kEvery,
     kEvery};
-constexpr Forms kPostgresDate = {"%s::text !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$'",
-                                 kEvery,
-                                 kEvery,
-                                 kEvery,
-                                 nullptr,
-                                 "%s <> date_trunc('day', %s)",
-                                 kEvery};
+constexpr Forms kPostgresDate = {
+    "case when %s::text ~ '^[1-9][0-9]{3}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$' then "
+    "case when substr(%s::text, 9, 2)::int <= extract(day from (substr(%s::text, 1, 8) || "
+    "'01')::date + interval '1 month - 1 day') "
+    "then %s::text::date::text <> %s::text else true end else true end",
+    kEvery,
+    kEvery,
+    kEvery,
+    kEvery,
+    nullptr,
+    "%s::date <> %s"};
 
+// MariaDB converts without an error, warning and putting in what it can: every conversion
+// there and back is compared, text as bytes.
 constexpr Forms kMySqlInt = {
-    "case when %s regexp '^[-+]?[0-9]+$' then "
-    "cast(%s as decimal(65,0)) not between -2147483648 and 2147483647 else true end",
-    kOutOfInt,
-    kOutOfInt,
-    kOutOfInt,
-    kEvery,
-    kEvery,
-    kEvery};
+    "cast(cast(cast(%s as signed) as char) as binary) <> cast(%s as binary) "
+    "or cast(%s as signed) not between -2147483648 and 2147483647",
+    // INT UNSIGNED is reported as an integer too.
+    "%s not between -2147483648 and 2147483647", "%s not between -2147483648 and 2147483647",
+    "%s not between -2147483648 and 2147483647 or cast(%s as signed) <> %s",
+    "%s not between -2147483648 and 2147483647 or cast(%s as signed) <> %s", kEvery, kEvery};
 constexpr Forms kMySqlDouble = {
-    "%s not regexp '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$'",
-    kBeyondDouble,
+    "cast(cast(cast(%s as double) as char) as binary) <> cast(%s as binary)",
+    nullptr,
+    "cast(cast(%s as double) as decimal(65,0)) <> %s",
     "cast(cast(%s as double) as decimal(65,30)) <> %s",
     nullptr,
     kEvery,
-    kEvery,
     kEvery};
-constexpr Forms kMySqlDateTime = {"cast(%s as datetime) is null or cast(%s as datetime) <> %s",
-                                  kEvery,
-                                  kEvery,
-                                  kEvery,
-                                  nullptr,
-                                  "microsecond(%s) <> 0",
-                                  kEvery};
+constexpr Forms kMySqlDateTime = {
+    "cast(%s as datetime) is null "
+    "or cast(cast(cast(%s as datetime) as char) as binary) <> cast(%s as binary)",
+    kEvery,
+    kEvery,
+    kEvery,
+    kEvery,
+    nullptr,
+    "microsecond(%s) <> 0"};
 
 const char* Pick(const Forms& forms, Family family) {
     switch (family) {
@@ -130,6 +159,8 @@ const char* Pick(const Forms& forms, Family family) {
             return forms.fromText;
         case Family::Integer:
             return forms.fromInteger;
+        case Family::BigInteger:
+            return forms.fromBigInteger;
         case Family::Exact:
             return forms.fromExact;
         case Family::Approximate:
@@ -141,11 +172,33 @@ const char* Pick(const Forms& forms, Family family) {
         case Family::Other:
             break;
     }
-    return forms.fromOther;
+    return kEvery;
 }
 
 std::string Fill(std::string_view form, std::string_view column) {
-    return Format(form, {column, column, column, column});
+    std::string out;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '%' && i + 1 < form.size() && form[i + 1] == 's') {
+            out += column;
+            ++i;
+        } else {
+            out += form[i];
+        }
+    }
+    return out;
+}
+
+// A text of the new length holds the value's own text form, which is what a text column
+// then reads.
+std::string TooLong(bool postgres, Family family, std::string_view column,
+                    std::string_view length) {
+    if (postgres) {
+        return Format("char_length(%s::text) > %s", {column, length});
+    }
+    if (family == Family::Text) {
+        return Format("char_length(%s) > %s", {column, length});
+    }
+    return Format("char_length(cast(%s as char)) > %s", {column, length});
 }
 
 }  // namespace
@@ -159,14 +212,13 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
     }
     const Family family = FamilyOf(presentDataType);
     const Wanted wanted = Split(wantedType);
-    // Bytes of a binary column turn into other text on the way (PostgreSQL's \x form,
-    // MariaDB's '?' for what the character set lacks): every value counts.
-    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR") && family == Family::Other) {
-        return std::string(kEvery);
-    }
-    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR") && !wanted.length.empty()) {
-        return Format(postgres ? "char_length(%s::text) > %s" : "char_length(%s) > %s",
-                      {column, wanted.length});
+    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR")) {
+        // Bytes of a binary column turn into other text on the way (PostgreSQL's \x form,
+        // MariaDB's '?' for what the character set lacks): every value counts.
+        if (family == Family::Other || !AllDigits(wanted.length)) {
+            return std::string(kEvery);
+        }
+        return TooLong(postgres, family, column, wanted.length);
     }
     const Forms* forms = nullptr;
     if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {
@@ -180,7 +232,7 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
     } else if (!postgres && EqualsIgnoringAsciiCase(wanted.base, "DATETIME")) {
         forms = &kMySqlDateTime;
     }
-    if (!forms) {
+    if (!forms || !wanted.length.empty()) {
         // A type this check does not know how values survive: every value counts.
         return std::string(kEvery);
     }
@@ -195,6 +247,67 @@ std::string ChangedValueCount(std::string_view table, std::string_view column,
                               std::string_view condition) {
     return Format("select count(*) from %s where %s is not null and (%s)",
                   {table, column, condition});
+}
+
+std::string UnprovableReason(const PostgresColumnFacts& facts) {
+    if (!facts.found) {
+        return "the column couldn't be found where the statement would change it";
+    }
+    if (facts.generated) {
+        return "it is a generated column";
+    }
+    if (facts.rowSecurity) {
+        return "row-level security may hide rows of the table from the check";
+    }
+    if (!facts.readable) {
+        return "its values may not be read";
+    }
+    return {};
+}
+
+std::optional<PostgresColumnFacts> ReadPostgresColumnFacts(std::string_view table,
+                                                           std::string_view column, CheckRun& run) {
+    db::StatementHandle statement;
+    if (!run.Allocate(statement)) {
+        return std::nullopt;
+    }
+    // to_regclass finds an unquoted name as the ALTER will: folded, along the search path.
+    // Table and column are catalogue names: plain words, fit for a literal as they stand.
+    std::string sql = Format(
+        "select (a.attgenerated <> '')::int, (c.relrowsecurity or c.relforcerowsecurity or "
+        "exists (select 1 from pg_policy p where p.polrelid = c.oid))::int, "
+        "has_column_privilege(c.oid, a.attnum, 'SELECT')::int from pg_class c join "
+        "pg_attribute a on a.attrelid = c.oid and a.attname = lower('%s') and not "
+        "a.attisdropped where c.oid = to_regclass('%s')",
+        {column, table});
+    if (!db::Succeeded(
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        run.ShowFailure(statement.get(), sql);
+        return std::nullopt;
+    }
+    PostgresColumnFacts facts;
+    const SQLRETURN fetched = SQLFetch(statement.get());
+    if (db::Succeeded(fetched)) {
+        auto flag = [&](SQLUSMALLINT number) {
+            return NumberColumn<SQLINTEGER>(statement.get(), number, SQL_C_SLONG);
+        };
+        auto generated = flag(1);
+        auto rowSecurity = flag(2);
+        auto readable = flag(3);
+        if (!generated || !rowSecurity || !readable) {
+            SQLCloseCursor(statement.get());
+            return std::nullopt;
+        }
+        facts.found = true;
+        facts.generated = *generated != 0;
+        facts.rowSecurity = *rowSecurity != 0;
+        facts.readable = *readable != 0;
+    } else if (fetched != SQL_NO_DATA) {
+        run.ShowFailure(statement.get(), sql);
+        return std::nullopt;
+    }
+    SQLCloseCursor(statement.get());
+    return facts;
 }
 
 }  // namespace zaq::dbcheck

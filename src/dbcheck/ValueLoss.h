@@ -8,12 +8,14 @@
 
 namespace zaq::dbcheck {
 
-// The SQL condition true for a row whose value in the column a change to the wanted type
-// would alter or lose: a text longer than the new length, a number beyond INT or with a
-// fraction, a timestamp with a time of day, a text the new type cannot read. presentDataType
-// is the column's DATA_TYPE as SQLColumns reports it. nullopt when no value can change (a
-// widening) and on DBMSs whose conversions were not measured here, whose own refusal is
-// left to guard the data.
+class CheckRun;
+
+// The SQL condition true for a row whose value in the column does not come back the same
+// through the wanted type: the server converts it there and back (or, where a conversion
+// would raise an error, first proves that it cannot) and compares the result with the stored
+// value, exactly as text where the value is text. presentDataType is the column's DATA_TYPE
+// as SQLColumns reports it. nullopt when no value can change (a pure widening) and on DBMSs
+// whose conversions were not measured here, whose own refusal is left to guard the data.
 std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentDataType,
                                                  std::string_view column,
                                                  std::string_view wantedType);
@@ -21,5 +23,23 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
 // The statement that counts such rows.
 std::string ChangedValueCount(std::string_view table, std::string_view column,
                               std::string_view condition);
+
+// What PostgreSQL says of the column the ALTER will rewrite, found as the unquoted statement
+// finds it.
+struct PostgresColumnFacts {
+    bool found = false;
+    bool generated = false;
+    // Row-level security is on, or a policy is defined: the count may not see every row the
+    // ALTER rewrites.
+    bool rowSecurity = false;
+    bool readable = false;  // SELECT on the column
+};
+
+// Why a count could not prove that every value survives; empty when it can.
+std::string UnprovableReason(const PostgresColumnFacts& facts);
+
+// nullopt when the catalogue could not be read (a refusal shows the statement error box).
+std::optional<PostgresColumnFacts> ReadPostgresColumnFacts(std::string_view table,
+                                                           std::string_view column, CheckRun& run);
 
 }  // namespace zaq::dbcheck

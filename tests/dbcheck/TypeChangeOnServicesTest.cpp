@@ -74,6 +74,44 @@ TEST_P(PostgresTypeChange, BinaryColumnIsNotTurnedIntoText) {
     EXPECT_EQ(Value("select encode(STATYPE, 'hex') from SITE where NINDEX = 1"), "6162");
 }
 
+TEST_P(PostgresTypeChange, ColumnWhoseRowsTheCheckMayNotAllSeeOrThatIsGeneratedIsNotChanged) {
+    for (const char* sql : {
+             "alter table FILELIST alter TEND type numeric(30,20)",
+             "insert into FILELIST (NINDEX, STA, TEND) values (1, 'AAA', 0.5)",
+             "insert into FILELIST (NINDEX, STA, TEND) values (2, 'BBB', 0.12345678901234567890)",
+             "alter table FILELIST enable row level security",
+             "alter table FILELIST force row level security",
+             "create policy ZAQ_ONE on FILELIST using (NINDEX = 1)",
+             "alter table SITE drop DEAST",
+             "alter table SITE add DEAST numeric generated always as (DNORTH * 2) stored",
+             // The owner may take its own right to read away.
+             "alter table ARRIVAL alter DIST type numeric(10,2)",
+             "insert into ARRIVAL (ARID, STA, DIST) values (1, 'AAA', 1.5)",
+             "revoke select on ARRIVAL from current_user",
+         }) {
+        ASSERT_EQ(session->Exec(sql), std::nullopt) << sql;
+    }
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary run = CheckDatabase();
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_GE(run.refused, 3);
+    for (const char* line : {
+             "Type of column DIST (table ARRIVAL) hasn't been changed to FLOAT: its values may "
+             "not be read\r\n",
+             "Type of column TEND (table FILELIST) hasn't been changed to FLOAT: row-level "
+             "security may hide rows of the table from the check\r\n",
+             "Type of column DEAST (table SITE) hasn't been changed to FLOAT: it is a generated "
+             "column\r\n",
+         }) {
+        EXPECT_NE(platform.report.find(line), std::string::npos) << line << platform.report;
+    }
+    EXPECT_EQ(ColumnsOf("FILELIST")["TEND"], "NUMERIC");
+    EXPECT_EQ(ColumnsOf("SITE")["DEAST"], "NUMERIC");
+    EXPECT_EQ(ColumnsOf("ARRIVAL")["DIST"], "NUMERIC");
+    ASSERT_EQ(session->Exec("alter table FILELIST no force row level security"), std::nullopt);
+    EXPECT_EQ(Value("select TEND from FILELIST where NINDEX = 2"), "0.12345678901234567890");
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, PostgresTypeChange, ::testing::Values(test::kBackends[0]),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -174,9 +212,61 @@ TEST_P(MariaDbTypeChange, ModifyKeepsTheColumnsDefinitionAndNeverLosesValues) {
     EXPECT_EQ(Value("select CALPER from FILELIST"), "5");
 }
 
+// What a MODIFY drops unless it repeats it, and what it cannot repeat safely.
+TEST_P(MariaDbTypeChange, ModifyKeepsChecksCompressionAndDefaultsAndLeavesWhatItCannotProve) {
+    const bool noBackslashEscapes = std::string(GetParam().mode) == "NO_BACKSLASH_ESCAPES";
+    const std::string path = noBackslashEscapes ? "'C:\\data\\n'" : "'C:\\\\data\\\\n'";
+    for (const std::string& sql : {
+             std::string("alter table SITE modify DNORTH FLOAT CHECK (DNORTH < 100)"),
+             std::string("alter table SITE drop DEAST"),
+             std::string("alter table SITE add DEAST FLOAT AS (DNORTH * 2) VIRTUAL"),
+             std::string("alter table SITE modify STANAME VARCHAR(40) COMPRESSED"),
+             "alter table SITE add UNDERGROUND VARCHAR(200) DEFAULT " + path,
+             std::string("alter table FILELIST modify FOFF ENUM('1', '300', '1.5')"),
+             std::string("alter table FILELIST add CALIB SET('1', '10')"),
+             std::string("insert into FILELIST (NINDEX, STA, FOFF, CALIB) values (2, 'BBB', "
+                         "'300', '10')"),
+         }) {
+        ASSERT_EQ(session->Exec(sql), std::nullopt) << sql;
+    }
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary run = CheckDatabase();
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_EQ(run.refused, 5);
+    for (const char* line : {
+             "Type of column DNORTH (table SITE) has been changed to DOUBLE\r\n",
+             "Type of column STANAME (table SITE) has been changed to VARCHAR(50)\r\n",
+             "Type of column UNDERGROUND (table SITE) has been changed to VARCHAR(250)\r\n",
+             "Type of column DEAST (table SITE) hasn't been changed to DOUBLE: it is a generated "
+             "column\r\n",
+             "Type of column FOFF (table FILELIST) hasn't been changed to INT: values of an ENUM "
+             "or SET column can't be checked\r\n",
+             "Type of column CALIB (table FILELIST) hasn't been changed to DOUBLE: values of an "
+             "ENUM or SET column can't be checked\r\n",
+         }) {
+        EXPECT_NE(platform.report.find(line), std::string::npos) << line;
+    }
+
+    EXPECT_NE(session->Exec("insert into SITE (NINDEX, STA, DNORTH) values (9, 'ZZZ', 500)"),
+              std::nullopt);
+    ASSERT_EQ(session->Exec("insert into SITE (NINDEX, STA, DNORTH) values (10, 'YYY', 5)"),
+              std::nullopt);
+    EXPECT_EQ(Value("select DEAST from SITE where NINDEX = 10"), "10");
+    EXPECT_EQ(Value("select UNDERGROUND = concat('C:', char(92), 'data', char(92), 'n') from "
+                    "SITE where NINDEX = 10"),
+              "1");
+    auto create = session->Query("show create table SITE");
+    ASSERT_FALSE(create.empty());
+    ASSERT_EQ(create[0].size(), 2u);
+    EXPECT_NE(create[0][1].find("`STANAME` varchar(50) /*M!100301 COMPRESSED*/"), std::string::npos)
+        << create[0][1];
+    EXPECT_EQ(Value("select concat(FOFF, ' ', CALIB) from FILELIST where NINDEX = 2"), "300 10");
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, MariaDbTypeChange,
                          ::testing::Values(SqlMode{"Strict", "STRICT_ALL_TABLES"},
-                                           SqlMode{"Forgiving", ""}),
+                                           SqlMode{"Forgiving", ""},
+                                           SqlMode{"NoBackslashEscapes", "NO_BACKSLASH_ESCAPES"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -100,6 +100,10 @@ TEST(TypeEquivalence, OtherLengthsOtherFamiliesAndOtherDbmsNamesDiffer) {
         {Postgres, "NUMBER", SQL_DECIMAL, 38, 0, "INT", false},
         {Undefined, "int4", SQL_INTEGER, 10, 0, "INT", false},
         {Access, "VARCHAR2", SQL_VARCHAR, 8, std::nullopt, "VARCHAR(8)", false},
+        // a length the wanted type gives is compared, also where the type takes none
+        {MySql, "INT", SQL_INTEGER, 10, 0, "INT(11)", false},
+        {Postgres, "int4", SQL_INTEGER, 10, 0, "INT(10)", false},
+        {MsSql, "float", SQL_FLOAT, 53, std::nullopt, "FLOAT(24)", false},
     };
     for (const Case& c : cases) {
         Expect(c);
