@@ -249,15 +249,21 @@ TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperator
     EXPECT_NE(windows.read("ZAQ.ini").find("\r\nPASSWORD=NewSecret\r\n"), std::string::npos);
 }
 
-TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
+TEST_F(StoreTest, WithALocalFileASaveWritesWhatTheWindowShowsWhereItDiffersFromTheWindowsFile) {
     windows.write("ZAQ.ini", kStationFile);
-    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=test_db\r\n[OUT]\r\nDIR=/tmp/out\r\n");
+    std::string local = test::ReplaceOnce(kStationFile, "ODBC=zaq_pg\r\n", "ODBC=test_db\r\n");
+    local = test::ReplaceOnce(local, "[OUT]\r\nDIR=/out\r\n", "[OUT]\r\nDIR=/tmp/out\r\n");
+    local = test::ReplaceOnce(local, "NAME0=a\r\nDIR0=/g/a\r\n", "NAME0=L\r\nDIR0=/l\r\n");
+    work.write("zaqsettings.ini", local);
     CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().resultsDirectory, "/tmp/out");
     GlobalSettings().tebDirectory = "/teb2";
+    GlobalSettings().curves[0].directory = "/l2";
     ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
-    EXPECT_EQ(windows.read("ZAQ.ini"),
-              test::ReplaceOnce(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
+    // The local file's values and the operator's edits; keys equal to ZAQ.ini's keep their bytes.
+    std::string expected = test::ReplaceOnce(local, "DIR=/teb\r\n", "DIR=/teb2\r\n");
+    expected = test::ReplaceOnce(expected, "DIR0=/l\r\n", "DIR0=/l2\r\n");
+    EXPECT_EQ(windows.read("ZAQ.ini"), expected);
 }
 
 TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
