@@ -117,6 +117,13 @@ void CDbPage::initialise() {
     lockInRestrictedMode();
 }
 
+void CDbPage::refill() {
+    // The list of data sources stays; the stored values are shown again, loading nothing.
+    findStoredDataSource();
+    m_user->setText(FromCp1251(userField().view()));
+    m_password->setText(FromCp1251(passwordField().view()));
+}
+
 void CDbPage::showSettings(CSettingsStore& store) {
     if (isCss()) {
         // One blank: no CSS database. Gone once the administrator refills the list.
