@@ -181,10 +181,10 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
             }
             return was >= b.size() && current == was;
         };
-        auto outOr = [](std::size_t at, std::uint16_t beyond, std::size_t count,
-                        std::uint16_t current) {
+        // Where the entry went, or the number as it was when it names no entry.
+        auto outOr = [](std::size_t at, std::uint16_t current, std::size_t count) {
             if (current >= count) {
-                return beyond;
+                return current;
             }
             return at == kNone ? kNoCurrent : static_cast<std::uint16_t>(at);
         };
@@ -194,14 +194,13 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
             mineCurrent, m.size(), [&](std::size_t i) { return fromBase[i] ? origins[i] : kNone; });
         const bool theirsKept =
             keptFrom(theirsCurrent, t.size(), [&](std::size_t k) { return baseOfTheirs[k]; });
-        const std::uint16_t theirsChoice =
-            outOr(theirsCurrent < t.size() ? outOfTheirs[theirsCurrent] : kNone, theirsCurrent,
-                  t.size(), theirsCurrent);
+        const std::uint16_t theirsChoice = outOr(
+            theirsCurrent < t.size() ? outOfTheirs[theirsCurrent] : kNone, theirsCurrent, t.size());
         if (mineKept) {
             out.current = theirsChoice;
         } else {
             out.current = outOr(mineCurrent < m.size() ? outOfMine[mineCurrent] : kNone,
-                                mineCurrent, m.size(), mineCurrent);
+                                mineCurrent, m.size());
             out.overlap |= !theirsKept && out.current != theirsChoice;
         }
     }
@@ -221,10 +220,18 @@ bool Needed(std::string_view value, std::string_view theirsValue, bool theirsHas
 // The keys saved as one: the three values of a connection, else the key alone.
 std::span<const SettingsKey* const> GroupOf(std::span<const SettingsKey* const> order,
                                             std::size_t at) {
-    const SettingsKey& key = *order[at];
-    const bool connection = key.section == "DATABASE" &&
-                            (key.key == "ODBC" || key.key == "ODBC_CSS") && at + 2 < order.size();
-    return order.subspan(at, connection ? 3 : 1);
+    static constexpr std::array<std::array<std::string_view, 3>, 2> kConnections{
+        {{"ODBC", "USER", "PASSWORD"}, {"ODBC_CSS", "USER_CSS", "PASSWORD_CSS"}}};
+    for (const auto& connection : kConnections) {
+        bool whole = at + connection.size() <= order.size();
+        for (std::size_t g = 0; whole && g < connection.size(); ++g) {
+            whole = order[at + g]->section == "DATABASE" && order[at + g]->key == connection[g];
+        }
+        if (whole) {
+            return order.subspan(at, connection.size());
+        }
+    }
+    return order.subspan(at, 1);
 }
 
 std::string GroupTitle(std::span<const SettingsKey* const> group) {
