@@ -216,9 +216,8 @@ bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
     TakeSavedFile(ProfileFile(std::move(savedBytes)));
     std::string text = "Настройки сохранены!";
     if (!overlaps.empty()) {
-        text +=
-            "\r\nИзменения другой программы объединены с вашими; где правки совпали, "
-            "сохранены ваши: ";
+        // Where both changed the same thing the operator's version was saved.
+        text += "\r\nИзменения другой программы объединены с вашими: ";
         for (std::size_t i = 0; i < overlaps.size(); ++i) {
             text += (i == 0 ? "" : ", ") + overlaps[i];
         }

@@ -314,8 +314,8 @@ TEST_F(StoreTest, ASaveAppliesTheOperatorsEditsToTheirCurvesAndSaysWhatItMerged)
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].caption, "Сохранение настроек...");
     EXPECT_EQ(platform.boxes[0].text,
-              "Настройки сохранены!\r\nИзменения другой программы объединены с вашими; где "
-              "правки совпали, сохранены ваши: список годографов.");
+              "Настройки сохранены!\r\nИзменения другой программы объединены с вашими: "
+              "список годографов.");
 
     // The record is now the file's; the next save starts from it. The other program then
     // removes FKEXT.MODULE, and a save of another key leaves it removed.
