@@ -34,7 +34,8 @@ public:
     // Where ReadFromFiles took the settings from.
     enum class Source { LocalFile, WindowsDirectoryFile, Defaults };
     // The file part of Load, without connecting: the local file if it exists, else the
-    // Windows-directory file, else the factory connection values.
+    // Windows-directory file, else the factory connection values. The Windows-directory
+    // file as read is the base of the next save also when the local file is shown.
     Source ReadFromFiles();
     // Only the Windows-directory file, the one that is saved: false when there is none, an
     // Error when it exists but cannot be read.
