@@ -198,6 +198,12 @@ void CMainDialog::createPages() {
         m_tabControl->addTab(QString::fromUtf8(entry.caption), page, PageOffset(entry, units));
         page->hide();
         page->initialise();
+        // After a save every page shows what the file now holds.
+        connect(page, &CSettingsPage::saved, this, [this] {
+            for (CSettingsPage* each : m_pages) {
+                each->refill();
+            }
+        });
     }
     if (QWidget* first = m_tabControl->page(0)) {
         first->show();

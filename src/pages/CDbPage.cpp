@@ -121,6 +121,11 @@ void CDbPage::initialise() {
     lockInRestrictedMode();
 }
 
+void CDbPage::refill() {
+    // The list is read again too: a stored name it lacks needs its own item.
+    fill();
+}
+
 void CDbPage::fill() {
     CSettingsStore store;
     store.EnumerateDataSources();

@@ -21,6 +21,7 @@ public:
     explicit CDbPage(QWidget* parent = nullptr);
 
     void initialise() override;
+    void refill() override;
 
 protected:
     enum class Database { Zaq, Css };

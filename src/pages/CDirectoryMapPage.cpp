@@ -99,6 +99,11 @@ void CDirectoryMapPage::initialise() {
     fillList();
 }
 
+void CDirectoryMapPage::refill() {
+    // The columns keep the widths the operator may have given them.
+    fillList();
+}
+
 void CDirectoryMapPage::fillList() {
     const Settings& settings = GlobalSettings();
     const std::size_t count = MappingCount(settings);

@@ -21,6 +21,7 @@ public:
     explicit CDirectoryMapPage(QWidget* parent = nullptr);
 
     void initialise() override;
+    void refill() override;
 
 private:
     void fillList();

@@ -54,7 +54,9 @@ void CSettingsPage::storeText(QLineEdit* edit) const {
 void CSettingsPage::save() {
     prepareSave();
     CSettingsStore store;
-    store.SaveSettings(store.WindowsDirectoryFile());
+    if (store.SaveSettings(store.WindowsDirectoryFile())) {
+        emit saved();
+    }
 }
 
 QPushButton* CSettingsPage::makeSaveButton(QWidget* parent) {

@@ -31,8 +31,16 @@ public:
     // the page exists; the first page loads the settings here.
     virtual void initialise() = 0;
 
+    // Fills the controls from Settings again: a save has made the record what the file now
+    // holds, which another program may have changed. By default the page's initialise().
+    virtual void refill() { initialise(); }
+
     // The size of the page's dialog template, in pixels of the page's font.
     QSize sizeHint() const override;
+
+signals:
+    // The page's "Сохранить" wrote the file; every page then refills.
+    void saved();
 
 protected:
     // Copy on change: every change of the edit's text (typed, pasted or set by the program)

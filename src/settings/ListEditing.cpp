@@ -15,19 +15,21 @@ std::size_t Capped(std::uint16_t count) {
 }
 
 template <typename Entry, typename Fill>
-bool Append(std::array<Entry, kListCapacity>& list, std::uint16_t& count, Fill fill) {
+bool Append(std::array<Entry, kListCapacity>& list, ListOrigins& origins, std::uint16_t& count,
+            Fill fill) {
     const std::size_t n = Capped(count);
     if (n >= kListCapacity) {
         return false;
     }
     fill(list[n]);
+    origins[n] = kNoOrigin;
     count = static_cast<std::uint16_t>(n + 1);
     return true;
 }
 
 template <typename Entry, typename Fill>
-bool Delete(std::array<Entry, kListCapacity>& list, std::uint16_t& count, std::size_t index,
-            Fill fill) {
+bool Delete(std::array<Entry, kListCapacity>& list, ListOrigins& origins, std::uint16_t& count,
+            std::size_t index, Fill fill) {
     const std::size_t n = Capped(count);
     if (index >= n) {
         return false;
@@ -35,7 +37,12 @@ bool Delete(std::array<Entry, kListCapacity>& list, std::uint16_t& count, std::s
     std::move(list.begin() + static_cast<std::ptrdiff_t>(index) + 1,
               list.begin() + static_cast<std::ptrdiff_t>(n),
               list.begin() + static_cast<std::ptrdiff_t>(index));
+    // The origins move with their entries, so the save knows which entry went.
+    std::move(origins.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+              origins.begin() + static_cast<std::ptrdiff_t>(n),
+              origins.begin() + static_cast<std::ptrdiff_t>(index));
     fill(list[n - 1], kDeletionMarker, kDeletionMarker);
+    origins[n - 1] = kNoOrigin;
     count = static_cast<std::uint16_t>(n - 1);
     return true;
 }
@@ -62,23 +69,25 @@ std::size_t MappingCount(const Settings& settings) {
 }
 
 bool AppendCurve(Settings& settings, std::string_view name, std::string_view directory) {
-    return Append(settings.curves, settings.curveCount,
+    return Append(settings.curves, settings.curveOrigins, settings.curveCount,
                   [&](TravelTimeCurve& curve) { FillCurve(curve, name, directory); });
 }
 
 bool AppendMapping(Settings& settings, std::string_view databaseDirectory,
                    std::string_view localDirectory) {
-    return Append(settings.mappings, settings.mappingCount, [&](DirectoryMapping& mapping) {
-        FillMapping(mapping, databaseDirectory, localDirectory);
-    });
+    return Append(settings.mappings, settings.mappingOrigins, settings.mappingCount,
+                  [&](DirectoryMapping& mapping) {
+                      FillMapping(mapping, databaseDirectory, localDirectory);
+                  });
 }
 
 bool DeleteCurve(Settings& settings, std::size_t index) {
-    return Delete(settings.curves, settings.curveCount, index, FillCurve);
+    return Delete(settings.curves, settings.curveOrigins, settings.curveCount, index, FillCurve);
 }
 
 bool DeleteMapping(Settings& settings, std::size_t index) {
-    return Delete(settings.mappings, settings.mappingCount, index, FillMapping);
+    return Delete(settings.mappings, settings.mappingOrigins, settings.mappingCount, index,
+                  FillMapping);
 }
 
 bool ReadsAsDeletionMarker(std::string_view text) {

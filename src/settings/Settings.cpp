@@ -1,6 +1,9 @@
 #include "Settings.h"
 
 #include <memory>
+#include <optional>
+
+#include "settings/ProfileFile.h"
 
 namespace zaq {
 namespace {
@@ -16,6 +19,11 @@ std::unique_ptr<Settings>& LoadedInstance() {
     return instance;
 }
 
+std::optional<ProfileFile>& LoadedFile() {
+    static std::optional<ProfileFile> file;
+    return file;
+}
+
 }  // namespace
 
 Settings& GlobalSettings() {
@@ -27,12 +35,27 @@ Settings& SettingsAsLoaded() {
 }
 
 void RememberSettingsAsLoaded() {
+    Instance()->curveOrigins = LoadedPositions();
+    Instance()->mappingOrigins = LoadedPositions();
     *LoadedInstance() = *Instance();
+}
+
+const ProfileFile* SettingsFileAsLoaded() {
+    return LoadedFile() ? &*LoadedFile() : nullptr;
+}
+
+void RememberSettingsFileAsLoaded(const ProfileFile* file) {
+    if (file) {
+        LoadedFile() = *file;
+    } else {
+        LoadedFile().reset();
+    }
 }
 
 void ResetGlobalSettings() {
     *Instance() = Settings{};
     *LoadedInstance() = Settings{};
+    LoadedFile().reset();
 }
 
 }  // namespace zaq

@@ -10,6 +10,23 @@ namespace zaq {
 
 inline constexpr std::string_view kDeletionMarker = "KEY_FOR_DELETE";
 inline constexpr std::size_t kListCapacity = 256;
+// The origin of an entry the operator added: no entry of the list as loaded.
+inline constexpr std::uint16_t kNoOrigin = 0xFFFF;
+
+// For each list position, the position of the list as loaded (or last saved) whose entry it
+// holds, or kNoOrigin.
+using ListOrigins = std::array<std::uint16_t, kListCapacity>;
+
+// Every position holds the entry that was loaded there.
+constexpr ListOrigins LoadedPositions() {
+    ListOrigins origins{};
+    for (std::size_t i = 0; i < kListCapacity; ++i) {
+        origins[i] = static_cast<std::uint16_t>(i);
+    }
+    return origins;
+}
+
+class ProfileFile;
 
 struct TravelTimeCurve {
     FixedText<128> name;
@@ -68,17 +85,31 @@ struct Settings {
     std::array<TravelTimeCurve, kListCapacity> curves{};
     std::array<DirectoryMapping, kListCapacity> mappings{};
 
+    // Which loaded entry each position holds, so that a save applies an edit to the entry it
+    // was made on wherever another program moved that entry meanwhile; kept by the list
+    // editing of ListEditing.h, never stored in the file.
+    ListOrigins curveOrigins = LoadedPositions();
+    ListOrigins mappingOrigins = LoadedPositions();
+
     // Set by the "zaq" switch; never stored in the file.
     bool restrictedMode = false;
+    // The command line named the ZAQ connection: the window keeps showing it after a save
+    // that left the file's connection alone.
+    bool connectionFromCommandLine = false;
 };
 
 // The process-wide record.
 Settings& GlobalSettings();
-// The record as loading or the last save left it. A save writes only what the operator
-// changed since then, so what ZAQ wrote to the file meanwhile survives.
+// The record as loading or the last save left it: the base of the save's merge, so that what
+// another program wrote to the file meanwhile survives.
 Settings& SettingsAsLoaded();
+// The record as it stands becomes the base; each of its positions holds its loaded entry.
 void RememberSettingsAsLoaded();
-// Back to the values of a fresh process (tests); both records.
+// The Windows-directory file's keys as loading or the last save read them, to tell a key
+// another program deleted from one the file never had; nullptr when no such file was read.
+const ProfileFile* SettingsFileAsLoaded();
+void RememberSettingsFileAsLoaded(const ProfileFile* file);
+// Back to the values of a fresh process (tests); both records and the file.
 void ResetGlobalSettings();
 
 }  // namespace zaq

@@ -67,22 +67,11 @@ bool IsMarker(std::string_view field) {
     return field == kDeletionMarker;
 }
 
-// Puts one key of the record into the file. A value the operator left as it was loaded
-// gives way to the file's current one, which ZAQ may have changed since.
-void Put(ProfileFile& file, std::string_view section, std::string_view key, std::string_view value,
-         bool unchanged) {
-    if (unchanged && file.HasKey(section, key)) {
-        return;
-    }
-    file.WriteText(section, key, value);
-}
-
 // Walks positions 1 to the count, then on over the marked positions behind it, so that the
 // keys of deleted entries leave the file.
 template <typename Entry, typename Name, typename Dir>
 void WriteList(ProfileFile& file, std::string_view section,
-               const std::array<Entry, kListCapacity>& list,
-               const std::array<Entry, kListCapacity>* base, std::uint16_t count, Name name,
+               const std::array<Entry, kListCapacity>& list, std::uint16_t count, Name name,
                Dir dir) {
     const std::size_t length = ListLength(count);
     for (std::size_t i = 0; i < kListCapacity; ++i) {
@@ -93,38 +82,15 @@ void WriteList(ProfileFile& file, std::string_view section,
             break;
         }
         const std::string index = std::to_string(i);
-        auto put = [&](const std::string& key, std::string_view text, std::string_view was) {
-            if (base && text == was && file.HasKey(section, key)) {
-                return;
-            }
+        auto put = [&](const std::string& key, std::string_view text) {
             if (IsMarker(text)) {
                 file.DeleteKey(section, key);
             } else {
                 file.WriteText(section, key, text);
             }
         };
-        put("NAME" + index, nameText, base ? ((*base)[i].*name).view() : std::string_view());
-        put("DIR" + index, dirText, base ? ((*base)[i].*dir).view() : std::string_view());
-    }
-}
-
-void WriteRecord(const Settings& settings, const Settings* base, ProfileFile& file) {
-    for (const SettingsKey* key : SettingsKeysInSaveOrder()) {
-        const std::string value = FormatValue(settings, *key);
-        Put(file, key->section, key->key, value, base && FormatValue(*base, *key) == value);
-        switch (ListAfter(*key)) {
-            case SettingsList::None:
-                break;
-            case SettingsList::Curves:
-                WriteList(file, key->section, settings.curves, base ? &base->curves : nullptr,
-                          settings.curveCount, &TravelTimeCurve::name, &TravelTimeCurve::directory);
-                break;
-            case SettingsList::Mappings:
-                WriteList(file, key->section, settings.mappings, base ? &base->mappings : nullptr,
-                          settings.mappingCount, &DirectoryMapping::databaseDirectory,
-                          &DirectoryMapping::localDirectory);
-                break;
-        }
+        put("NAME" + index, nameText);
+        put("DIR" + index, dirText);
     }
 }
 
@@ -296,11 +262,21 @@ void ReadSettingsFile(const ProfileFile& file, Settings& settings) {
 }
 
 void WriteSettingsFile(const Settings& settings, ProfileFile& file) {
-    WriteRecord(settings, nullptr, file);
-}
-
-void MergeSettingsFile(const Settings& settings, const Settings& loaded, ProfileFile& file) {
-    WriteRecord(settings, &loaded, file);
+    for (const SettingsKey* key : SettingsKeysInSaveOrder()) {
+        file.WriteText(key->section, key->key, FormatValue(settings, *key));
+        switch (ListAfter(*key)) {
+            case SettingsList::None:
+                break;
+            case SettingsList::Curves:
+                WriteList(file, key->section, settings.curves, settings.curveCount,
+                          &TravelTimeCurve::name, &TravelTimeCurve::directory);
+                break;
+            case SettingsList::Mappings:
+                WriteList(file, key->section, settings.mappings, settings.mappingCount,
+                          &DirectoryMapping::databaseDirectory, &DirectoryMapping::localDirectory);
+                break;
+        }
+    }
 }
 
 }  // namespace zaq

@@ -64,8 +64,8 @@ void WriteSettingsFile(const Settings& settings, ProfileFile& file);
 
 // Reads every key of a parsed settings file into settings, as ZAQ lays them out.
 void ReadSettingsFile(const ProfileFile& file, Settings& settings);
-// The same walk, but a key whose value in settings is still the one in loaded keeps the
-// file's current value where the file has that key: only the operator's changes are written.
+// The merge of settings/SettingsMerge.h with loaded as the base and no record of the file as
+// it was loaded: only the operator's changes are written, and every key the file lacks.
 void MergeSettingsFile(const Settings& settings, const Settings& loaded, ProfileFile& file);
 
 // List positions read from and written to the file: a count beyond the lists stops at their end.

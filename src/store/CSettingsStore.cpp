@@ -1,7 +1,9 @@
 #include "store/CSettingsStore.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "db/DataSources.h"
 #include "db/ProcessConnection.h"
@@ -14,6 +16,7 @@
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
+#include "settings/SettingsMerge.h"
 
 namespace zaq {
 
@@ -58,24 +61,56 @@ CSettingsStore::CSettingsStore()
 
 CSettingsStore::Source CSettingsStore::ReadFirstFile() {
     Settings& settings = GlobalSettings();
-    for (const auto& [path, source] : {std::pair{&m_localFile, Source::LocalFile},
-                                       std::pair{&m_windowsFile, Source::WindowsDirectoryFile}}) {
-        // Only the record's sections: the rest of a large file is never read.
-        Result<std::optional<ProfileFile>> loaded =
-            ProfileFile::LoadSections(*path, SettingsSections());
-        if (loaded.ok() && !loaded->has_value()) {
-            continue;
+    // Only the record's sections: the rest of a large file is never read.
+    Result<std::optional<ProfileFile>> local =
+        ProfileFile::LoadSections(m_localFile, SettingsSections());
+    Result<std::optional<ProfileFile>> windows =
+        ProfileFile::LoadSections(m_windowsFile, SettingsSections());
+    // The file that is saved is the base of the save's merge, also when the local file is
+    // what the window shows.
+    m_windowsRead.reset();
+    if (windows.ok() && windows->has_value()) {
+        m_windowsRead = std::move(**windows);
+    }
+    // A file that exists but cannot be read yields the defaults of every key, as the profile
+    // calls give them; the caller says why.
+    const ProfileFile empty;
+    if (!local.ok() || local->has_value()) {
+        ReadSettingsFile(local.ok() ? **local : empty, settings);
+        if (!local.ok()) {
+            m_readError = local.error();
         }
-        // A file that exists but cannot be read yields the defaults of every key, as the
-        // profile calls give them; the caller says why.
-        const ProfileFile empty;
-        ReadSettingsFile(loaded.ok() ? **loaded : empty, settings);
-        if (!loaded.ok()) {
-            m_readError = loaded.error();
-        }
-        return source;
+        return Source::LocalFile;
+    }
+    if (!windows.ok()) {
+        ReadSettingsFile(empty, settings);
+        m_readError = windows.error();
+        return Source::WindowsDirectoryFile;
+    }
+    if (m_windowsRead) {
+        ReadSettingsFile(*m_windowsRead, settings);
+        return Source::WindowsDirectoryFile;
     }
     return Source::Defaults;
+}
+
+void CSettingsStore::RememberAsLoaded(Source source) {
+    RememberSettingsAsLoaded();
+    if (source == Source::LocalFile && m_windowsRead) {
+        // Every value the window shows that differs from the saved file is the operator's.
+        Settings& settings = GlobalSettings();
+        Settings& base = SettingsAsLoaded();
+        base = Settings{};
+        ReadSettingsFile(*m_windowsRead, base);
+        if (settings.connectionFromCommandLine) {
+            base.dataSource = settings.dataSource;
+            base.user = settings.user;
+            base.password = settings.password;
+        }
+        MatchOrigins(settings, base);
+    }
+    RememberSettingsFileAsLoaded(m_windowsRead ? &*m_windowsRead : nullptr);
+    m_windowsRead.reset();
 }
 
 CSettingsStore::Source CSettingsStore::ReadFromFiles() {
@@ -86,7 +121,7 @@ CSettingsStore::Source CSettingsStore::ReadFromFiles() {
         settings.user = kFactoryUser;
         settings.password = kFactoryPassword;
     }
-    RememberSettingsAsLoaded();
+    RememberAsLoaded(source);
     return source;
 }
 
@@ -100,7 +135,8 @@ Result<bool> CSettingsStore::ReadWindowsDirectoryFile() {
         return false;
     }
     ReadSettingsFile(**loaded, GlobalSettings());
-    RememberSettingsAsLoaded();
+    m_windowsRead = std::move(**loaded);
+    RememberAsLoaded(Source::WindowsDirectoryFile);
     return true;
 }
 
@@ -126,14 +162,15 @@ void CSettingsStore::ReadStartSettings() {
             password = FirstWord(rest);
         }
     }
-    ReadFirstFile();
+    const Source source = ReadFirstFile();
     Settings& settings = GlobalSettings();
     settings.dataSource = dataSource;
     settings.user = user;
     settings.password = password;
+    settings.connectionFromCommandLine = true;
     // Remembered as given, so a save that leaves them alone keeps the file's spelling rather
     // than the upper-cased copy.
-    RememberSettingsAsLoaded();
+    RememberAsLoaded(source);
 }
 
 bool CSettingsStore::Load() {
@@ -149,16 +186,20 @@ bool CSettingsStore::Load() {
     return false;
 }
 
-bool CSettingsStore::SaveSettings(const std::string& path) {
+bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
     const std::string file = ResolvePath(path);
-    const Settings& settings = GlobalSettings();
+    Settings& settings = GlobalSettings();
     const Settings& loaded = SettingsAsLoaded();
+    std::vector<std::string> overlaps;
+    std::string savedBytes;
     // The operator's changes go onto the file as it is now, not as it was read at start.
     Result<UpdateOutcome> saved = UpdateFile(file, [&](std::string current) -> Result<std::string> {
         try {
             ProfileFile profile(std::move(current));
-            MergeSettingsFile(settings, loaded, profile);
-            return profile.bytes();
+            overlaps =
+                MergeSettings(MergeBase{loaded, SettingsFileAsLoaded()}, settings, profile, scope);
+            savedBytes = profile.bytes();
+            return savedBytes;
         } catch (const std::bad_alloc&) {
             return Error{file + ": не хватает памяти для файла"};
         }
@@ -172,10 +213,48 @@ bool CSettingsStore::SaveSettings(const std::string& path) {
         SaveError("Файл настроек не найден:\r\n" + file);
         return false;
     }
-    RememberSettingsAsLoaded();
-    ShowMessage("Настройки сохранены!", kSaveCaption, MessageIcon::Information, MessageButtons::Ok,
+    TakeSavedFile(ProfileFile(std::move(savedBytes)));
+    std::string text = "Настройки сохранены!";
+    if (!overlaps.empty()) {
+        // Where both changed the same thing the operator's version was saved.
+        text += "\r\nИзменения другой программы объединены с вашими: ";
+        for (std::size_t i = 0; i < overlaps.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + overlaps[i];
+        }
+        text += ".";
+    }
+    ShowMessage(std::move(text), kSaveCaption, MessageIcon::Information, MessageButtons::Ok,
                 MessageOwner::None);
     return true;
+}
+
+void CSettingsStore::TakeSavedFile(ProfileFile saved) {
+    Settings& settings = GlobalSettings();
+    const Settings& loaded = SettingsAsLoaded();
+    // A connection the command line gave and the save left alone stays what the window uses.
+    const bool keepConnection =
+        settings.connectionFromCommandLine && settings.dataSource == loaded.dataSource &&
+        settings.user == loaded.user && settings.password == loaded.password;
+    auto fresh = std::make_unique<Settings>();
+    ReadSettingsFile(saved, *fresh);
+    fresh->restrictedMode = settings.restrictedMode;
+    // A text the reader trims (blanks, quotes) stays as the operator left it: the file holds it.
+    for (const SettingsKey& key : SettingsKeys()) {
+        const std::string shown = FormatValue(settings, key);
+        if (!IsNumber(key) && shown != FormatValue(*fresh, key) &&
+            ProfileValue(shown) == FormatValue(*fresh, key)) {
+            StoreText(*fresh, key, shown);
+        }
+    }
+    if (keepConnection) {
+        fresh->dataSource = settings.dataSource;
+        fresh->user = settings.user;
+        fresh->password = settings.password;
+        fresh->connectionFromCommandLine = true;
+    }
+    settings = *fresh;
+    RememberSettingsAsLoaded();
+    RememberSettingsFileAsLoaded(&saved);
 }
 
 void CSettingsStore::EnumerateDataSources() {

@@ -5,6 +5,8 @@
 
 #include "db/DataSourceEntry.h"
 #include "platform/Result.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingsMerge.h"
 
 namespace zaq {
 
@@ -32,7 +34,8 @@ public:
     // Where ReadFromFiles took the settings from.
     enum class Source { LocalFile, WindowsDirectoryFile, Defaults };
     // The file part of Load, without connecting: the local file if it exists, else the
-    // Windows-directory file, else the factory connection values.
+    // Windows-directory file, else the factory connection values. The Windows-directory
+    // file as read is the base of the next save also when the local file is shown.
     Source ReadFromFiles();
     // Only the Windows-directory file, the one that is saved: false when there is none, an
     // Error when it exists but cannot be read.
@@ -40,11 +43,11 @@ public:
     // Why the file that ReadFromFiles or Load found could not be read; nullopt when it could.
     const std::optional<Error>& ReadError() const { return m_readError; }
 
-    // Writes what the operator changed in the global Settings since they were loaded or last
-    // saved onto the existing file at path as it is now, in one replacement; every key the
-    // operator left alone keeps the file's current value. False (after an error box) when
-    // the file is missing or could not be written.
-    bool SaveSettings(const std::string& path);
+    // Merges what the operator changed in the global Settings since they were loaded or last
+    // saved with the existing file at path as it is now (settings/SettingsMerge.h), in one
+    // replacement; the record and its base then become what the file holds. False (after an
+    // error box) when the file is missing or could not be written.
+    bool SaveSettings(const std::string& path, MergeScope scope = MergeScope::WholeRecord);
 
     // The data sources the driver manager knows, into DataSources().
     void EnumerateDataSources();
@@ -60,11 +63,18 @@ private:
     // The local file, else the Windows-directory file, into the global Settings; Defaults
     // when neither exists (the record is then left alone).
     Source ReadFirstFile();
+    // The record as read becomes the base of the next save, with the Windows-directory file
+    // that ReadFirstFile found.
+    void RememberAsLoaded(Source source);
+    // The record and the base become what a save put into the file.
+    static void TakeSavedFile(ProfileFile saved);
 
     std::string m_windowsFile;
     std::string m_localFile;
     DataSourceList m_dataSources{};
     std::optional<Error> m_readError;
+    // Between ReadFirstFile and RememberAsLoaded.
+    std::optional<ProfileFile> m_windowsRead;
 };
 
 // The factory password of the ZAQ connection, used when no settings file exists.

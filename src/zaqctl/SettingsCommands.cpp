@@ -8,6 +8,7 @@
 #include "platform/Decimal.h"
 #include "platform/Encoding.h"
 #include "platform/Quoted.h"
+#include "settings/ListEditing.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 #include "store/CSettingsStore.h"
@@ -161,18 +162,15 @@ bool IsCount(const SettingsKey& key) {
 }
 
 // The problem with a text value, or empty when it can be stored as given.
-std::string TextProblem(std::string_view value, std::size_t capacity, bool secret,
-                        std::string& cp1251) {
+std::string TextProblem(std::string_view value, std::size_t capacity, std::string& cp1251) {
     if (value.find_first_of("\r\n") != std::string_view::npos) {
         return "a value cannot hold a line break";
     }
     std::optional<std::string> converted = Utf8ToCp1251Exact(value);
+    // Never the value itself: a password typed under a mistaken key would be shown.
     if (!converted) {
-        return secret ? "the value holds a character that the settings file's code page "
-                        "(cp1251) cannot hold"
-                      : Quoted(value) +
-                            " holds a character that the settings file's code page "
-                            "(cp1251) cannot hold";
+        return "the value holds a character that the settings file's code page (cp1251) cannot "
+               "hold";
     }
     if (converted->size() > capacity) {
         return "longer than the field's " + std::to_string(capacity) + " characters";
@@ -200,12 +198,12 @@ std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
             problem = "no such setting (see `zaqctl show` for the keys)";
             return std::nullopt;
         }
-        // The marker would delete the entry's keys on the next save.
-        if (value == kDeletionMarker) {
+        // Text that reads back as the marker would delete the entry's keys on the next save.
+        if (ReadsAsDeletionMarker(value)) {
             problem = Quoted(kDeletionMarker) + " marks deleted entries";
             return std::nullopt;
         }
-        problem = TextProblem(value, ListFieldCapacity(change), false, change.text);
+        problem = TextProblem(value, ListFieldCapacity(change), change.text);
         if (!problem.empty()) {
             return std::nullopt;
         }
@@ -225,7 +223,7 @@ std::optional<Change> ParsePair(std::string_view pair, std::string& problem) {
         change.number = *number;
         return change;
     }
-    problem = TextProblem(value, FieldCapacity(*change.key), change.key->secret, change.text);
+    problem = TextProblem(value, FieldCapacity(*change.key), change.text);
     if (!problem.empty()) {
         return std::nullopt;
     }
@@ -294,6 +292,10 @@ int ShowCommand(const std::vector<std::string>& arguments) {
 }
 
 int SetCommand(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        std::fprintf(stderr, "usage: zaqctl set SECTION.KEY=VALUE ...\n");
+        return 2;
+    }
     std::vector<Change> changes;
     bool refused = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -345,7 +347,7 @@ int SetCommand(const std::vector<std::string>& arguments) {
             return 1;
         }
     }
-    return store.SaveSettings(store.WindowsDirectoryFile()) ? 0 : 1;
+    return store.SaveSettings(store.WindowsDirectoryFile(), MergeScope::ChangesOnly) ? 0 : 1;
 }
 
 }  // namespace zaq::ctl

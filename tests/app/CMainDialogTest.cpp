@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -356,6 +357,38 @@ TEST_F(MainDialogTest, EveryTabShowsItsWholeCaption) {
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_EQ(tabs->shownCaption(i), tabs->caption(i));
     }
+}
+
+TEST_F(MainDialogTest, AfterASaveThePagesShowWhatTheFileHoldsAndTheNextSaveStartsFromIt) {
+    const std::string loaded = windows.read("ZAQ.ini") +
+                               "[GODOGRAPH]\r\nTOTAL#=2\r\nN#=0\r\nDIR=/g\r\nNAME0=A\r\n"
+                               "DIR0=/a\r\nNAME1=B\r\nDIR1=/b\r\n";
+    windows.write("ZAQ.ini", loaded);
+    auto dialog = open();
+    CSettingsPage* curvesPage = dialog->page(4);
+    auto* curves = curvesPage->findChild<QComboBox*>(QStringLiteral("curves"));
+    ASSERT_NE(curves, nullptr);
+    auto click = [&](const char* name) {
+        QTest::mouseClick(curvesPage->findChild<QPushButton*>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+    };
+    // Another program appends a curve while the window is open.
+    std::string theirs = loaded + "NAME2=PEER\r\nDIR2=/peer\r\n";
+    theirs.replace(theirs.find("TOTAL#=2"), 8, "TOTAL#=3");
+    windows.write("ZAQ.ini", theirs);
+    dialog->tabControl()->setCurrentIndex(4);
+    click("save");
+    ASSERT_EQ(curves->count(), 3);
+    EXPECT_EQ(curves->itemText(2), QStringLiteral("PEER"));
+
+    curves->setCurrentIndex(0);
+    click("remove");
+    click("save");
+    const std::string after = windows.read("ZAQ.ini");
+    EXPECT_NE(after.find("TOTAL#=2\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("NAME0=B\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("NAME1=PEER\r\nDIR1=/peer\r\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("NAME2="), std::string::npos) << after;
 }
 
 TEST_F(MainDialogTest, ClickingATabShowsOnlyItsPage) {

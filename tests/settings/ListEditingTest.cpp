@@ -21,6 +21,11 @@ std::string Names(const Settings& settings) {
     return joined;
 }
 
+// As loading leaves them: each position holds the entry loaded there.
+void RememberOrigins(Settings& settings) {
+    settings.curveOrigins = LoadedPositions();
+}
+
 Settings WithCurves(std::string_view names) {
     Settings settings;
     for (char name : names) {
@@ -98,6 +103,18 @@ TEST(ListEditing, AppendedTextsAreCutToTheirFields) {
     EXPECT_EQ(settings.curves[0].directory.size(), 255u);
     EXPECT_EQ(settings.mappings[0].databaseDirectory.size(), 127u);
     EXPECT_EQ(settings.mappings[0].localDirectory.size(), 511u);
+}
+
+TEST(ListEditing, EveryEntryKeepsTheOriginOfItsLoadedPositionAndAnAddedOneHasNone) {
+    Settings settings = WithCurves("ABCD");
+    RememberOrigins(settings);
+    ASSERT_TRUE(DeleteCurve(settings, 1));  // B
+    ASSERT_TRUE(AppendCurve(settings, "E", "/E"));
+    ASSERT_TRUE(DeleteCurve(settings, 0));  // A
+    EXPECT_EQ(Names(settings), "C,D,E,*,");
+    EXPECT_EQ(settings.curveOrigins[0], 2);
+    EXPECT_EQ(settings.curveOrigins[1], 3);
+    EXPECT_EQ(settings.curveOrigins[2], kNoOrigin);
 }
 
 TEST(ListEditing, TextIsTakenForTheMarkerExactlyWhenTheReaderGivesTheMarkerBack) {

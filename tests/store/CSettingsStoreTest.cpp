@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ProcessInfo.h"
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDump.h"
 #include "store/CSettingsStore.h"
@@ -249,15 +250,21 @@ TEST_F(StoreTest, StartedByZaqWithConnectionWordsASaveChangesOnlyWhatTheOperator
     EXPECT_NE(windows.read("ZAQ.ini").find("\r\nPASSWORD=NewSecret\r\n"), std::string::npos);
 }
 
-TEST_F(StoreTest, SettingsReadFromTheLocalFileAreNotWrittenIntoTheWindowsFile) {
+TEST_F(StoreTest, WithALocalFileASaveWritesWhatTheWindowShowsWhereItDiffersFromTheWindowsFile) {
     windows.write("ZAQ.ini", kStationFile);
-    work.write("zaqsettings.ini", "[DATABASE]\r\nODBC=test_db\r\n[OUT]\r\nDIR=/tmp/out\r\n");
+    std::string local = test::ReplaceOnce(kStationFile, "ODBC=zaq_pg\r\n", "ODBC=test_db\r\n");
+    local = test::ReplaceOnce(local, "[OUT]\r\nDIR=/out\r\n", "[OUT]\r\nDIR=/tmp/out\r\n");
+    local = test::ReplaceOnce(local, "NAME0=a\r\nDIR0=/g/a\r\n", "NAME0=L\r\nDIR0=/l\r\n");
+    work.write("zaqsettings.ini", local);
     CSettingsStore().ReadStartSettings();
     EXPECT_EQ(GlobalSettings().resultsDirectory, "/tmp/out");
     GlobalSettings().tebDirectory = "/teb2";
+    GlobalSettings().curves[0].directory = "/l2";
     ASSERT_TRUE(CSettingsStore().SaveSettings(WindowsDirectory() + "/zaq.ini"));
-    EXPECT_EQ(windows.read("ZAQ.ini"),
-              test::ReplaceOnce(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
+    // The local file's values and the operator's edits; keys equal to ZAQ.ini's keep their bytes.
+    std::string expected = test::ReplaceOnce(local, "DIR=/teb\r\n", "DIR=/teb2\r\n");
+    expected = test::ReplaceOnce(expected, "DIR0=/l\r\n", "DIR0=/l2\r\n");
+    EXPECT_EQ(windows.read("ZAQ.ini"), expected);
 }
 
 TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
@@ -275,6 +282,54 @@ TEST_F(StoreTest, WhatZaqWritesBetweenSavesSurvivesTheNextSave) {
     GlobalSettings().activePhaseSet = 3;
     ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
     EXPECT_EQ(windows.read("ZAQ.ini"), test::ReplaceOnce(zaqs, "ACTIVE=1\r\n", "ACTIVE=3\r\n"));
+}
+
+TEST_F(StoreTest, ASaveAppliesTheOperatorsEditsToTheirCurvesAndSaysWhatItMerged) {
+    // IASP91, AK135 and Местный, as loaded.
+    const std::string mestny = "\xCC\xE5\xF1\xF2\xED\xFB\xE9";
+    const std::string loaded =
+        "[FKEXT]\r\nMODULE=/fk\r\n[GODOGRAPH]\r\nTOTAL#=3\r\nN#=2\r\n"
+        "NAME0=IASP91\r\nDIR0=/i\r\nNAME1=AK135\r\nDIR1=/ak\r\nNAME2=" +
+        mestny + "\r\nDIR2=/m\r\n";
+    windows.write("ZAQ.ini", loaded);
+    CSettingsStore().ReadStartSettings();
+    // Another program deletes IASP91 and moves Местный's directory.
+    const std::string theirs =
+        "[FKEXT]\r\nMODULE=/fk\r\n[GODOGRAPH]\r\nTOTAL#=2\r\nN#=1\r\n"
+        "NAME0=AK135\r\nDIR0=/ak\r\nNAME1=" +
+        mestny + "\r\nDIR1=/m2\r\n";
+    windows.write("ZAQ.ini", theirs);
+    // The operator edits AK135's directory and Местный's name.
+    GlobalSettings().curves[1].directory = "/ak2";
+    GlobalSettings().curves[2].name = "Local";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    ProfileFile saved(windows.read("ZAQ.ini"));
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "TOTAL#", "", 256), "2");
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "NAME0", "", 256), "AK135");
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "DIR0", "", 256), "/ak2");
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "NAME1", "", 256), "Local");
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "DIR1", "", 256), "/m");
+    EXPECT_EQ(saved.ReadText("GODOGRAPH", "N#", "", 256), "1");
+    EXPECT_FALSE(saved.HasKey("GODOGRAPH", "NAME2"));
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].caption, "Сохранение настроек...");
+    EXPECT_EQ(platform.boxes[0].text,
+              "Настройки сохранены!\r\nИзменения другой программы объединены с вашими: "
+              "список годографов.");
+
+    // The record is now the file's; the next save starts from it. The other program then
+    // removes FKEXT.MODULE, and a save of another key leaves it removed.
+    EXPECT_EQ(GlobalSettings().curveCount, 2);
+    EXPECT_EQ(GlobalSettings().curves[1].name, "Local");
+    std::string without = windows.read("ZAQ.ini");
+    without.erase(without.find("MODULE=/fk\r\n"), 12);
+    windows.write("ZAQ.ini", without);
+    GlobalSettings().resultsDirectory = "/out2";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    const std::string second = windows.read("ZAQ.ini");
+    EXPECT_EQ(second.find("MODULE="), std::string::npos) << second;
+    EXPECT_NE(second.find("[OUT]\r\nDIR=/out2\r\n"), std::string::npos) << second;
+    EXPECT_EQ(platform.boxes.back().text, "Настройки сохранены!");
 }
 
 }  // namespace

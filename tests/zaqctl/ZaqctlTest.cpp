@@ -143,18 +143,31 @@ TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Настройки сохранены!"), std::string::npos) << run.err;
     const std::string after = windows.read("zaq.ini");
-    // The local file plays no part: WFD keeps the saved file's value.
-    EXPECT_EQ(after.rfind("; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=1\r\nUSER=\r\n", 0), 0u)
-        << after;
-    EXPECT_NE(after.find("SAVETOCSSDB=0\r\n[VIEWER]\r\nx=1\r\n[ZAQ]\r\n"), std::string::npos);
-    EXPECT_NE(after.find("[ZAQ]\r\nDIR=/\xEE\xEF\xF2/zaq\r\n"), std::string::npos);
-    EXPECT_NE(after.find("N#=65535\r\n"), std::string::npos);
-    EXPECT_NE(after.find("DEFAULT=-1\r\n"), std::string::npos);
+    // The local file plays no part: WFD keeps the saved file's value. Only the named keys
+    // are written, in save order.
+    EXPECT_EQ(after,
+              "; mine\r\n[DATABASE]\r\nODBC=new\r\nWFD=1\r\n[VIEWER]\r\nx=1\r\n"
+              "[ZAQ]\r\nDIR=/\xEE\xEF\xF2/zaq\r\n[AMPLITUDE]\r\nDEFAULT=-1\r\n"
+              "[GODOGRAPH]\r\nN#=65535\r\n");
     EXPECT_EQ(work.read("zaqsettings.ini"), "[DATABASE]\r\nODBC=local\r\nWFD=0\r\n");
 
-    // With no pairs nothing changes.
-    EXPECT_EQ(Zaqctl({"set"}).status, 0);
+    // With no pairs it is a usage error, and nothing changes.
+    Outcome none = Zaqctl({"set"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("usage: zaqctl set"), std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find("Настройки сохранены!"), std::string::npos) << none.err;
     EXPECT_EQ(windows.read("zaq.ini"), after);
+}
+
+TEST_F(ZaqctlTest, SetAddsNoKeyTheFileLacksAndKeepsItsLineEndsAndAnOverlargeCount) {
+    const std::string before = "[ZAQ]\nDIR=/old\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/a\n";
+    windows.write("ZAQ.ini", before);
+    Outcome run = Zaqctl({"set", "ZAQ.DIR=/new", "GODOGRAPH.DIR0=/b"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string after = windows.read("ZAQ.ini");
+    // A rewritten line's end is the profile file's business; nothing else may differ.
+    std::erase(after, '\r');
+    EXPECT_EQ(after, "[ZAQ]\nDIR=/new\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/b\n");
 }
 
 TEST_F(ZaqctlTest, SetTouchesOnlyTheNamedKeysListEntriesIncluded) {
@@ -217,6 +230,9 @@ TEST_F(ZaqctlTest, SetRefusesBadPairsWithoutEchoingTheirValuesAndWritesNothing) 
         {"GODOGRAPH.DIR1=/x", "GODOGRAPH.DIR1"},
         {"GODOGRAPH.NAME01=x", "GODOGRAPH.NAME01"},
         {"GODOGRAPH.NAME0=KEY_FOR_DELETE", "GODOGRAPH.NAME0"},
+        {"GODOGRAPH.NAME0=\"KEY_FOR_DELETE\"", "GODOGRAPH.NAME0"},
+        {"GODOGRAPH.DIR0= KEY_FOR_DELETE\t", "GODOGRAPH.DIR0"},
+        {"DATABASE.USER=s3cr3t中", "DATABASE.USER"},
         {"DATABASE.WFD=abc", "DATABASE.WFD"},
         {"DATABASE.WFD=40000", "DATABASE.WFD"},
         {"GODOGRAPH.TOTAL#=-1", "GODOGRAPH.TOTAL#"},

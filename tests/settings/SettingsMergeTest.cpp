@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/ListEditing.h"
+#include "settings/ProfileFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsDump.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsMerge.h"
+
+namespace zaq {
+namespace {
+
+// Entries as name and directory (for a mapping: database directory and local directory).
+using Entry = std::pair<std::string, std::string>;
+using List = std::vector<Entry>;
+
+const Entry kA{"A", "/a"}, kB{"B", "/b"}, kC{"C", "/c"};
+const List kBase{kA, kB, kC};
+
+// A settings file as another program writes it whole: both lists and their counts.
+std::string FileWith(const List& curves, int current, const List& mappings,
+                     std::string_view out = "/out") {
+    std::string text = "[OUT]\r\nDIR=" + std::string(out) +
+                       "\r\n[GODOGRAPH]\r\nTOTAL#=" + std::to_string(curves.size()) +
+                       "\r\nN#=" + std::to_string(current) + "\r\nDIR=/g\r\n";
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        text += "NAME" + std::to_string(i) + "=" + curves[i].first + "\r\nDIR" + std::to_string(i) +
+                "=" + curves[i].second + "\r\n";
+    }
+    text += "[DIRSMAP]\r\n#=" + std::to_string(mappings.size()) + "\r\n";
+    for (std::size_t i = 0; i < mappings.size(); ++i) {
+        text += "NAME" + std::to_string(i) + "=" + mappings[i].first + "\r\nDIR" +
+                std::to_string(i) + "=" + mappings[i].second + "\r\n";
+    }
+    return text;
+}
+
+std::unique_ptr<Settings> Read(const std::string& bytes) {
+    auto settings = std::make_unique<Settings>();
+    ReadSettingsFile(ProfileFile(bytes), *settings);
+    return settings;
+}
+
+// base is the file as loaded; edit is the operator's work on the record read from it;
+// theirs is the file as the other program left it. The saved bytes and what was merged.
+struct Saved {
+    std::string bytes;
+    std::vector<std::string> overlaps;
+};
+Saved Save(const std::string& base, const std::function<void(Settings&)>& edit, std::string theirs,
+           MergeScope scope = MergeScope::WholeRecord) {
+    const ProfileFile baseFile(base);
+    auto loaded = Read(base);
+    auto mine = std::make_unique<Settings>(*loaded);
+    edit(*mine);
+    ProfileFile file(std::move(theirs));
+    std::vector<std::string> overlaps =
+        MergeSettings(MergeBase{*loaded, &baseFile}, *mine, file, scope);
+    return {file.bytes(), std::move(overlaps)};
+}
+
+// The list the file holds, read key by key up to its count.
+List ListIn(const ProfileFile& file, std::string_view section, std::string_view countKey) {
+    List list;
+    const auto count = std::stoi(file.ReadText(section, countKey, "0", 256));
+    for (int i = 0; i < count; ++i) {
+        list.emplace_back(file.ReadText(section, "NAME" + std::to_string(i), "?", 256),
+                          file.ReadText(section, "DIR" + std::to_string(i), "?", 256));
+    }
+    return list;
+}
+
+std::string Show(const List& list) {
+    std::string text;
+    for (const auto& [name, dir] : list) {
+        text += name + ":" + dir + " ";
+    }
+    return text;
+}
+
+// The operator's edits, through the list editing the pages use, on either list.
+struct Operator {
+    bool curves;
+    void append(Settings& s, const Entry& e) const {
+        EXPECT_TRUE(curves ? AppendCurve(s, e.first, e.second)
+                           : AppendMapping(s, e.first, e.second));
+    }
+    void remove(Settings& s, std::size_t i) const {
+        EXPECT_TRUE(curves ? DeleteCurve(s, i) : DeleteMapping(s, i));
+    }
+    void edit(Settings& s, std::size_t i, const Entry& e) const {
+        if (curves) {
+            s.curves[i].name = e.first;
+            s.curves[i].directory = e.second;
+        } else {
+            s.mappings[i].databaseDirectory = e.first;
+            s.mappings[i].localDirectory = e.second;
+        }
+    }
+};
+
+TEST(SettingsMerge, ConcurrentEditsOfBothListsKeepEveryEntryWholeAndWhereItWasMade) {
+    using Edit = std::function<void(const Operator&, Settings&)>;
+    struct Case {
+        const char* what;
+        List theirs;
+        int theirsCurrent;  // the other program's N#; the base has 1 (B)
+        Edit operatorEdit;
+        List expected;
+        int expectedCurrent;  // -1: the case is about the mappings as much
+        bool overlap;
+    };
+    const Entry kN{"N", "/n"}, kP{"PEER", "/peer"}, kO{"OP", "/op"};
+    const Case cases[] = {
+        {"other deletes A, operator edits B's directory",
+         {kB, kC},
+         0,
+         [](const Operator& op, Settings& s) {
+             op.edit(s, 1, {"B", "/b2"});
+         },
+         {{"B", "/b2"}, kC},
+         0,
+         false},
+        {"other deletes A and appends N, operator deletes C",
+         {kB, kC, kN},
+         0,
+         [](const Operator& op, Settings& s) { op.remove(s, 2); },
+         {kB, kN},
+         0,
+         false},
+        {"other appends PEER, operator appends OP",
+         {kA, kB, kC, kP},
+         1,
+         [&](const Operator& op, Settings& s) { op.append(s, kO); },
+         {kA, kB, kC, kP, kO},
+         1,
+         false},
+        {"other appends PEER, operator deletes A",
+         {kA, kB, kC, kP},
+         1,
+         [](const Operator& op, Settings& s) { op.remove(s, 0); },
+         {kB, kC, kP},
+         1,
+         false},
+        {"other deletes B, operator changes another key",
+         {kA, kC},
+         65535,
+         [](const Operator&, Settings& s) { s.resultsDirectory = "/out2"; },
+         {kA, kC},
+         65535,
+         false},
+        {"other deletes A, operator selects C",
+         {kB, kC},
+         0,
+         [](const Operator&, Settings& s) { s.currentCurve = 2; },
+         {kB, kC},
+         1,
+         false},
+        {"other selects C, operator deletes A",
+         {kA, kB, kC},
+         2,
+         [](const Operator& op, Settings& s) { op.remove(s, 0); },
+         {kB, kC},
+         1,
+         false},
+        {"other renames B, operator edits C",
+         {kA, {"B2", "/b"}, kC},
+         1,
+         [](const Operator& op, Settings& s) {
+             op.edit(s, 2, {"C", "/c2"});
+         },
+         {kA, {"B2", "/b"}, {"C", "/c2"}},
+         1,
+         false},
+        {"other edits B's directory, operator renames B",
+         {kA, {"B", "/bt"}, kC},
+         1,
+         [](const Operator& op, Settings& s) {
+             op.edit(s, 1, {"X", "/b"});
+         },
+         {kA, {"X", "/b"}, kC},
+         1,
+         true},
+        {"other edits B's directory, operator deletes B",
+         {kA, {"B", "/bt"}, kC},
+         1,
+         [](const Operator& op, Settings& s) { op.remove(s, 1); },
+         {kA, kC},
+         -1,
+         true},
+        {"other deletes B, operator edits B",
+         {kA, kC},
+         0,
+         [](const Operator& op, Settings& s) {
+             op.edit(s, 1, {"B", "/b2"});
+         },
+         {kA, kC, {"B", "/b2"}},
+         0,
+         true},
+        {"other selects C, operator deletes C",
+         {kA, kB, kC},
+         2,
+         [](const Operator& op, Settings& s) { op.remove(s, 2); },
+         {kA, kB},
+         65535,
+         false},
+        {"both delete B",
+         {kA, kC},
+         1,
+         [](const Operator& op, Settings& s) { op.remove(s, 1); },
+         {kA, kC},
+         -1,
+         false},
+        {"other appends a copy of A, operator deletes the first A",
+         {kA, kB, kC, kA},
+         1,
+         [](const Operator& op, Settings& s) { op.remove(s, 0); },
+         {kB, kC, kA},
+         -1,
+         false},
+        {"nobody else wrote, operator deletes B and appends N",
+         kBase,
+         1,
+         [&](const Operator& op, Settings& s) {
+             op.remove(s, 1);
+             op.append(s, kN);
+         },
+         {kA, kC, kN},
+         -1,
+         false},
+    };
+    for (const bool curves : {true, false}) {
+        const Operator op{curves};
+        for (const Case& c : cases) {
+            const std::string what = std::string(curves ? "curves: " : "mappings: ") + c.what;
+            const int baseCurrent = 1;
+            const std::string base =
+                curves ? FileWith(kBase, baseCurrent, {}) : FileWith({}, baseCurrent, kBase);
+            const std::string theirs = curves ? FileWith(c.theirs, c.theirsCurrent, {})
+                                              : FileWith({}, baseCurrent, c.theirs);
+            List mine;
+            const Saved saved = Save(
+                base,
+                [&](Settings& s) {
+                    if (curves) {
+                        s.currentCurve = 1;
+                    }
+                    c.operatorEdit(op, s);
+                    for (std::size_t i = 0; i < (curves ? s.curveCount : s.mappingCount); ++i) {
+                        mine.push_back(
+                            curves ? Entry{s.curves[i].name.str(), s.curves[i].directory.str()}
+                                   : Entry{s.mappings[i].databaseDirectory.str(),
+                                           s.mappings[i].localDirectory.str()});
+                    }
+                },
+                theirs);
+            const ProfileFile file(saved.bytes);
+            const std::string section = curves ? "GODOGRAPH" : "DIRSMAP";
+            const List result = ListIn(file, section, curves ? "TOTAL#" : "#");
+            EXPECT_EQ(Show(result), Show(c.expected)) << what;
+            // Every saved entry is one that one side held whole.
+            for (const Entry& entry : result) {
+                auto held = [&](const List& list) {
+                    return std::find(list.begin(), list.end(), entry) != list.end();
+                };
+                EXPECT_TRUE(held(kBase) || held(mine) || held(c.theirs))
+                    << what << ": " << entry.first << ":" << entry.second;
+            }
+            // No key of a listed entry is left beyond the count.
+            for (std::size_t i = result.size(); i < 8; ++i) {
+                EXPECT_FALSE(file.HasKey(section, "NAME" + std::to_string(i))) << what << i;
+                EXPECT_FALSE(file.HasKey(section, "DIR" + std::to_string(i))) << what << i;
+            }
+            if (curves && c.expectedCurrent >= 0) {
+                EXPECT_EQ(file.ReadText("GODOGRAPH", "N#", "", 256),
+                          std::to_string(c.expectedCurrent))
+                    << what;
+            }
+            const std::string title = curves ? "список годографов" : "список отображений каталогов";
+            EXPECT_EQ(saved.overlaps,
+                      c.overlap ? std::vector<std::string>{title} : std::vector<std::string>{})
+                << what;
+        }
+    }
+}
+
+TEST(SettingsMerge, UntouchedListsKeepTheFileBytes) {
+    const std::string base = FileWith(kBase, 1, {kA, kB});
+    const std::string theirs = FileWith({kA, kC}, 1, {kB}) + "[X]\r\ny=1\r\n";
+    const Saved saved = Save(
+        base, [](Settings& s) { s.zaqDirectory = "/zaq"; }, theirs);
+    EXPECT_EQ(saved.bytes.substr(0, theirs.size()), theirs);
+    EXPECT_NE(saved.bytes.find("[ZAQ]\r\nDIR=/zaq\r\n"), std::string::npos);
+}
+
+TEST(SettingsMerge, AKeyAnotherProgramDeletedStaysDeletedUnlessTheOperatorChangedIt) {
+    const std::string base =
+        "[FKEXT]\r\nMODULE=/fk\r\nWFD=/x\r\n[OUT]\r\nDIR=/out\r\n[ZAQ]\r\nDIR=/zaq\r\n";
+    const std::string theirs = "[FKEXT]\r\nWFD=/x\r\n[OUT]\r\nDIR=/out\r\n";
+    const ProfileFile saved(Save(
+                                base,
+                                [](Settings& s) {
+                                    s.resultsDirectory = "/out2";
+                                    s.zaqDirectory = "/zaq2";
+                                },
+                                theirs)
+                                .bytes);
+    EXPECT_FALSE(saved.HasKey("FKEXT", "MODULE"));
+    EXPECT_EQ(saved.ReadText("OUT", "DIR", "", 256), "/out2");
+    EXPECT_EQ(saved.ReadText("ZAQ", "DIR", "", 256), "/zaq2");
+    // A key the file never had is added: a save writes the whole record.
+    EXPECT_TRUE(saved.HasKey("CSS30DATAOUTPUT", "FORMAT"));
+}
+
+TEST(SettingsMerge, TheThreeValuesOfAConnectionComeFromOneSide) {
+    const std::string base =
+        "[DATABASE]\r\nODBC=zaq\r\nUSER=u\r\nPASSWORD=p\r\nODBC_CSS=css\r\nUSER_CSS=cu\r\n"
+        "PASSWORD_CSS=cp\r\n";
+    const std::string theirs =
+        "[DATABASE]\r\nODBC=other\r\nUSER=u\r\nPASSWORD=op\r\nODBC_CSS=css2\r\nUSER_CSS=cu2\r\n"
+        "PASSWORD_CSS=cp2\r\n";
+    const Saved saved = Save(
+        base, [](Settings& s) { s.user = "me"; }, theirs);
+    const ProfileFile file(saved.bytes);
+    EXPECT_EQ(file.ReadText("DATABASE", "ODBC", "", 256), "zaq");
+    EXPECT_EQ(file.ReadText("DATABASE", "USER", "", 256), "me");
+    EXPECT_EQ(file.ReadText("DATABASE", "PASSWORD", "", 256), "p");
+    // The CSS connection the operator left alone is the other program's, all three.
+    EXPECT_EQ(file.ReadText("DATABASE", "ODBC_CSS", "", 256), "css2");
+    EXPECT_EQ(file.ReadText("DATABASE", "USER_CSS", "", 256), "cu2");
+    EXPECT_EQ(file.ReadText("DATABASE", "PASSWORD_CSS", "", 256), "cp2");
+    EXPECT_EQ(saved.overlaps, std::vector<std::string>{"подключение к базе данных ZAQ"});
+}
+
+TEST(SettingsMerge, SavingOnlyChangesWritesTheChangedKeyAlone) {
+    std::string base = "[ZAQ]\nDIR=/old\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/a\n";
+    const Saved saved = Save(
+        base, [](Settings& s) { s.zaqDirectory = "/new"; }, base, MergeScope::ChangesOnly);
+    // Line ends aside: a new line's end is the profile file's business.
+    auto lines = [](std::string bytes) {
+        std::erase(bytes, '\r');
+        return bytes;
+    };
+    EXPECT_EQ(lines(saved.bytes), "[ZAQ]\nDIR=/new\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/a\n");
+    const Saved edited = Save(
+        base, [](Settings& s) { s.curves[0].name = "b"; }, base, MergeScope::ChangesOnly);
+    EXPECT_EQ(lines(edited.bytes), "[ZAQ]\nDIR=/old\n[GODOGRAPH]\nTOTAL#=300\nNAME0=b\nDIR0=/a\n");
+}
+
+TEST(SettingsMerge, AWindowReadFromAnotherFileEditsTheEntriesAtItsPositions) {
+    auto base = Read(FileWith({kA, kB}, 0, {}));
+    auto mine = Read(FileWith({{"L", "/l"}, kB, kC}, 0, {}));
+    MatchOrigins(*mine, *base);
+    EXPECT_EQ(mine->curveOrigins[0], 0);
+    EXPECT_EQ(mine->curveOrigins[1], 1);
+    EXPECT_EQ(mine->curveOrigins[2], kNoOrigin);
+}
+
+}  // namespace
+}  // namespace zaq
