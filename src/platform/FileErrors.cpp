@@ -19,6 +19,7 @@ Error SystemFailure(const std::string& path, int error) {
 Error FileTooLarge(const std::string& path, std::uint64_t size) {
     return FileFailure(path, "файл слишком велик для файла настроек (" + std::to_string(size) +
                                  " байт, допустимо не более " +
+                                 std::to_string(kMaxSettingsFileSize) + " байт, " +
                                  std::to_string(kMaxSettingsFileSize >> 20) + " МиБ)");
 }
 

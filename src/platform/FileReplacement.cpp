@@ -24,7 +24,10 @@ constexpr std::string_view kTemporaryInfix = ".zaqsave-";
 constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 
 std::string TemporaryPrefix(const std::string& target) {
-    return "." + std::string(NamePart(target)) + std::string(kTemporaryInfix);
+    std::string prefix = ".";
+    prefix += NamePart(target);
+    prefix += kTemporaryInfix;
+    return prefix;
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {

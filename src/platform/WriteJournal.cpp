@@ -35,10 +35,12 @@ std::vector<std::string> JournalDirectories() {
     return directories;
 }
 
+// "<device>-<inode>.inplace", in hex.
 std::string KeyOf(const struct stat& file) {
     char key[64];
-    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(file.st_dev),
-                  static_cast<unsigned long long>(file.st_ino));
+    std::snprintf(key, sizeof key, "%llx-%llx%.*s", static_cast<unsigned long long>(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino), static_cast<int>(kSuffix.size()),
+                  kSuffix.data());
     return key;
 }
 
@@ -66,7 +68,9 @@ void RemoveUnfinishedRecords(const std::string& directory, const std::string& ke
     if (!dir) {
         return;
     }
-    const std::string prefix = "." + key + std::string(kSuffix) + ".";
+    std::string prefix = ".";
+    prefix += key;
+    prefix += '.';
     std::vector<std::string> found;
     while (dirent* entry = ::readdir(dir.get())) {
         if (std::string_view(entry->d_name).starts_with(prefix)) {
@@ -154,13 +158,16 @@ Result<WriteJournal> WriteJournal::Begin(const struct stat& file, const std::str
             continue;
         }
         RemoveUnfinishedRecords(directory, key);
-        std::string temporary = directory + "/." + key + std::string(kSuffix) + ".XXXXXX";
+        std::string temporary = directory;
+        temporary += "/.";
+        temporary += key;
+        temporary += ".XXXXXX";
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0) {
             lastError = errno;
             continue;
         }
-        WriteJournal journal(directory + "/" + key + std::string(kSuffix), fd);
+        WriteJournal journal(directory + '/' + key, fd);
         // Held until the record goes: a record nobody holds was left by a write cut short.
         (void)::flock(fd, LOCK_EX);
         std::string header(kMagic);
@@ -209,7 +216,7 @@ void WriteJournal::Finish() {
 }
 
 bool HasWriteJournal(const struct stat& file) {
-    const std::string name = "/" + KeyOf(file) + std::string(kSuffix);
+    const std::string name = '/' + KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
         struct stat info {};
         if (::lstat((directory + name).c_str(), &info) == 0) {
@@ -224,7 +231,7 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
     if (::fstat(fd, &file) != 0) {
         return SystemFailure(path, errno);
     }
-    const std::string name = "/" + KeyOf(file) + std::string(kSuffix);
+    const std::string name = '/' + KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
         const std::string journalPath = directory + name;
         FileDescriptor journal(::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
