@@ -55,7 +55,14 @@ pid_t StartPeer(const std::string& path) {
         for (int k = 1;; ++k) {
             const std::string text = Version(k, kSections);
             const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            // Now and then held up, as a busy machine holds a process up: after the cut, or
+            // halfway through the text.
+            const auto stall = std::chrono::microseconds(random() % 3 == 0 ? random() % 50000 : 0);
+            const std::size_t stallAt = random() % 2 == 0 ? 0 : text.size() / 2;
             for (std::size_t at = 0; at < text.size(); at += 1024) {
+                if (at / 1024 == stallAt / 1024) {
+                    std::this_thread::sleep_for(stall);
+                }
                 (void)!write(fd, text.data() + at, std::min<std::size_t>(1024, text.size() - at));
             }
             close(fd);
@@ -79,11 +86,13 @@ int Saves(int count) {
         }
         const pid_t peer = StartPeer(path);
         int torn = 0;
+        int tornInputs = 0;
         int failed = 0;
         for (int i = 0; i < count; ++i) {
             std::string used;
             Result<zaq::UpdateOutcome> saved = zaq::UpdateFile(path, [&](std::string current) {
                 used = current;
+                tornInputs += IsWhole(current, kSections) ? 0 : 1;
                 return Result<std::string>(std::move(current));
             });
             if (!saved) {
@@ -93,8 +102,10 @@ int Saves(int count) {
             }
         }
         Stop(peer);
-        std::printf("%s: %d saves, %d made from a torn version, %d failed\n",
-                    inPlace ? "in place" : "by rename", count, torn, failed);
+        std::printf(
+            "%s: %d saves, %d made from a torn version, %d torn versions handed to the "
+            "rewrite, %d failed\n",
+            inPlace ? "in place" : "by rename", count, torn, tornInputs, failed);
     }
     return 0;
 }

@@ -385,6 +385,53 @@ TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
     close(stalled[1]);
 }
 
+std::string g_blockedPath;
+int g_openedMidway = -1;  // what an open by another process got midway through the write
+
+// Another process tries to open the file, without waiting, while the save is writing it.
+void TryToOpenMidway(InPlaceStep step) {
+    if (step != InPlaceStep::PieceWritten || g_openedMidway != -1) {
+        return;
+    }
+    const pid_t peer = fork();
+    if (peer == 0) {
+        const int fd = open(g_blockedPath.c_str(), O_RDONLY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(peer, &status, 0);
+    g_openedMidway = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// A program that takes no lock cannot open the file between the save's last look at it and
+// its last byte: it could read the file half written, or write it meanwhile.
+TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
+    TempDir dir;
+    if (!LeasesWorkIn(dir)) {
+        GTEST_SKIP() << "no leases on the file system of " << dir.path();
+    }
+    std::string old;
+    for (int i = 0; i < 20000; ++i) {
+        old += "KEY" + std::to_string(i) + "=old\n";
+    }
+    const std::string path = dir.write("zaq.ini", old);
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    g_blockedPath = path;
+    g_openedMidway = -1;
+    SetInPlaceHook(&TryToOpenMidway);
+    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
+        for (std::size_t at = current.find("=old"); at != std::string::npos;
+             at = current.find("=old", at)) {
+            current.replace(at, 4, "=new");
+        }
+        return Result<std::string>(current);
+    });
+    SetInPlaceHook(nullptr);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(g_openedMidway, 1) << "0: opened; 1: made to wait";
+    EXPECT_EQ(dir.read("zaq.ini").find("=old"), std::string::npos);
+}
+
 // A time ahead of the clock (a clock set back, a file from a share) says nothing of how long
 // a writer has left the file alone.
 TEST(UpdateFile, AWriteInPlaceGoesAheadWhenTheFilesTimeIsAheadOfTheClock) {
