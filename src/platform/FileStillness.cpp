@@ -9,6 +9,7 @@ namespace zaq {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // How long a size seen by this process counts as "moments before".
 constexpr auto kRecent = 2s;

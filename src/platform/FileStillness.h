@@ -9,17 +9,15 @@
 
 namespace zaq {
 
-using namespace std::chrono_literals;
-
 // How long a save or a read keeps trying while another program goes on changing the file.
-inline constexpr auto kSettleTimeout = 3s;
+inline constexpr std::chrono::seconds kSettleTimeout{3};
 // A writer that takes no lock may sit between truncating the file and writing it. Where no
 // lease tells whether one has the file open, bytes count as whole only once the file has
 // been still for this long.
-inline constexpr auto kQuietTime = 30ms;
+inline constexpr std::chrono::milliseconds kQuietTime{30};
 // A writer that keeps the file open this long without changing it is taken to be done; so
 // is one after a version shorter than the file was moments before.
-inline constexpr auto kIdleWriter = 1s;
+inline constexpr std::chrono::seconds kIdleWriter{1};
 
 // Whether a version of the file that was read whole, with no change while it was read, may
 // still be one another program is midway through writing.
@@ -42,7 +40,7 @@ private:
     std::optional<FileState> m_seen;
     std::chrono::steady_clock::time_point m_seenSince{};
     std::uint64_t m_largest = 0;
-    std::chrono::milliseconds m_pause = 1ms;
+    std::chrono::milliseconds m_pause{1};
 };
 
 }  // namespace zaq
