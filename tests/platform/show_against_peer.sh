@@ -5,6 +5,10 @@
 #
 #   show_against_peer.sh ZAQCTL N
 set -euo pipefail
+if [[ ${1:-} == --help || $# -lt 1 ]]; then
+  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
 zaqctl=$1
 runs=${2:-500}
 here=$(cd "$(dirname "$0")" && pwd)
