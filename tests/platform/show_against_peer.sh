@@ -7,7 +7,7 @@
 set -euo pipefail
 if [[ ${1:-} == --help || $# -lt 1 ]]; then
   sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
-  exit 0
+  [[ ${1:-} == --help ]] && exit 0 || exit 2
 fi
 zaqctl=$1
 runs=${2:-500}
