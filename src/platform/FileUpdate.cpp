@@ -7,8 +7,9 @@
 //    unfinished by a killed save (WriteJournal) is completed first.
 // 2. Read (VersionRead): the whole file under a lease, which tells whether another program
 //    had it open for writing or opened it meanwhile (FileLease); where no lease can be had,
-//    the file has to stay still for a while (FileStillness). A read it changed during, or
-//    one shorter than the file was moments before, is never used: it is read again.
+//    the file has to stay still for a while (FileStillness). A read it changed during is
+//    never used; one shorter than the file was moments before only once the file has
+//    stood still for a second.
 // 3. Rewrite: the caller makes the new bytes from the ones read.
 // 4. Route (FileReplacement): a temporary file with the old file's owner, group, mode and
 //    attributes (FileProtections), to be renamed over it; where that cannot be, the file
