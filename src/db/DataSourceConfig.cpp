@@ -16,6 +16,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
 #include "platform/Quoted.h"
+#include "platform/Trimmed.h"
 
 // Exported by libodbcinst but declared only in its private header: the directory of the
 // system files, as the driver manager fixed it for this process.
@@ -28,10 +29,6 @@ namespace {
 constexpr int kValueBufferSize = 1024;
 constexpr std::size_t kLongestListBuffer = std::size_t{4} << 20;
 constexpr std::size_t kDiagnosticBufferSize = 1024;
-
-bool SameName(std::string_view a, std::string_view b) {
-    return EqualsIgnoringAsciiCase(a, b);
-}
 
 // The installer's own functions read and write the file of the current config mode, which is
 // process-wide; it goes back to what it was as soon as the call is done.
@@ -143,43 +140,34 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 Status Validate(const DataSourceDefinition& definition) {
     const std::string& name = definition.name;
-    if (name.empty() || Trimmed(name) != name || HasLineBreak(name) || !SQLValidDSN(name.c_str())) {
+    if (name.empty() || Trimmed(name, kWhiteSpace) != name || HasLineBreak(name) ||
+        !SQLValidDSN(name.c_str())) {
         return Error{"Недопустимое имя источника данных " + Quoted(name) +
                      ": имя не может быть пустым, начинаться или кончаться пробелом и "
                      "содержать символы []{}(),;?*=!@\\"};
     }
-    if (Trimmed(definition.driver).empty() || HasLineBreak(definition.driver) ||
+    if (Trimmed(definition.driver, kWhiteSpace).empty() || HasLineBreak(definition.driver) ||
         definition.driver.find_first_of("[]") != std::string::npos) {
         return Error{"Не выбран драйвер источника данных " + Quoted(name)};
     }
     for (std::size_t i = 0; i < definition.attributes.size(); ++i) {
         const DataSourceAttribute& attribute = definition.attributes[i];
         const std::string_view key = attribute.key;
-        if (key.empty() || Trimmed(key) != key || HasLineBreak(key) ||
+        if (key.empty() || Trimmed(key, kWhiteSpace) != key || HasLineBreak(key) ||
             key.find_first_of("=[]") != std::string_view::npos || key.front() == ';' ||
             key.front() == '#') {
             return Error{"Недопустимое имя параметра " + Quoted(key)};
         }
-        if (SameName(key, "Driver")) {
+        if (EqualsIgnoringAsciiCase(key, "Driver")) {
             return Error{"Драйвер задаётся отдельно, не параметром " + Quoted(key)};
         }
         if (HasLineBreak(attribute.value)) {
             return Error{"Значение параметра " + Quoted(key) + " не может занимать строки"};
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (SameName(definition.attributes[j].key, key)) {
+            if (EqualsIgnoringAsciiCase(definition.attributes[j].key, key)) {
                 return Error{"Параметр " + Quoted(key) + " задан дважды"};
             }
         }
@@ -232,7 +220,8 @@ void AppendKeyword(std::string& text, std::string_view key, std::string_view val
     text += key;
     text += '=';
     // Braces keep separators and blanks inside a value; a closing brace is doubled.
-    if (value.find_first_of(";{}=") != std::string_view::npos || Trimmed(value) != value) {
+    if (value.find_first_of(";{}=") != std::string_view::npos ||
+        Trimmed(value, kWhiteSpace) != value) {
         text += '{';
         for (char c : value) {
             text += c;
@@ -291,7 +280,7 @@ Result<std::vector<DataSourceSummary>> ListDataSources(DataSourceScope scope) {
     std::vector<DataSourceSummary> sources;
     for (std::string& name : names.value()) {
         // [ODBC] holds the driver manager's own options, not a data source.
-        if (SameName(name, "ODBC")) {
+        if (EqualsIgnoringAsciiCase(name, "ODBC")) {
             continue;
         }
         std::string driver = ReadValue(name.c_str(), "Driver", target.file());
@@ -338,8 +327,9 @@ Result<DataSourceDefinition> ReadDataSource(std::string_view name, DataSourceSco
     if (!sections) {
         return sections.error();
     }
-    auto found = std::find_if(sections->begin(), sections->end(),
-                              [&](const std::string& s) { return SameName(s, name); });
+    auto found = std::find_if(sections->begin(), sections->end(), [&](const std::string& s) {
+        return EqualsIgnoringAsciiCase(s, name);
+    });
     if (found == sections->end()) {
         return missing;
     }
@@ -351,7 +341,7 @@ Result<DataSourceDefinition> ReadDataSource(std::string_view name, DataSourceSco
     }
     for (const std::string& key : keys.value()) {
         std::string value = ReadValue(found->c_str(), key.c_str(), target.file());
-        if (SameName(key, "Driver")) {
+        if (EqualsIgnoringAsciiCase(key, "Driver")) {
             definition.driver = std::move(value);
         } else {
             definition.attributes.push_back({key, std::move(value)});
@@ -370,7 +360,7 @@ Status WriteDataSource(const DataSourceDefinition& definition, DataSourceScope s
         "Не удалось записать источник данных " + Quoted(definition.name) + " в файл " + path;
     FileSnapshot snapshot(path);
     ScopedConfigMode mode(scope);
-    if (!previousName.empty() && !SameName(previousName, definition.name)) {
+    if (!previousName.empty() && !EqualsIgnoringAsciiCase(previousName, definition.name)) {
         if (!SQLRemoveDSNFromIni(std::string(previousName).c_str())) {
             return snapshot.Restore(InstallerError(context));
         }
@@ -409,11 +399,12 @@ std::string DriverConnectionString(const DataSourceDefinition& definition, std::
     AppendKeyword(text, "DRIVER", definition.driver);
     for (const DataSourceAttribute& attribute : definition.attributes) {
         const std::string& key = attribute.key;
-        if (SameName(key, "DSN") || SameName(key, "DRIVER") || SameName(key, "FILEDSN") ||
-            SameName(key, "SAVEFILE")) {
+        if (EqualsIgnoringAsciiCase(key, "DSN") || EqualsIgnoringAsciiCase(key, "DRIVER") ||
+            EqualsIgnoringAsciiCase(key, "FILEDSN") || EqualsIgnoringAsciiCase(key, "SAVEFILE")) {
             continue;
         }
-        if (ownLogin && (SameName(key, "UID") || SameName(key, "PWD"))) {
+        if (ownLogin &&
+            (EqualsIgnoringAsciiCase(key, "UID") || EqualsIgnoringAsciiCase(key, "PWD"))) {
             continue;
         }
         AppendKeyword(text, key, attribute.value);
@@ -472,7 +463,7 @@ Result<DataSourceDefinition> FindDataSource(std::string_view name) {
             continue;
         }
         for (const DataSourceSummary& summary : *listed) {
-            if (SameName(summary.name, name)) {
+            if (EqualsIgnoringAsciiCase(summary.name, name)) {
                 return ReadDataSource(summary.name, scope);
             }
         }
@@ -484,7 +475,7 @@ Status TestDataSource(const DataSourceDefinition& definition, std::string_view u
                       std::string_view password) {
     const std::string failed =
         "Не удалось подключиться к источнику данных " + Quoted(definition.name);
-    if (Trimmed(definition.driver).empty()) {
+    if (Trimmed(definition.driver, kWhiteSpace).empty()) {
         return Error{failed + ":\nне задан драйвер"};
     }
     EnvironmentHandle env;

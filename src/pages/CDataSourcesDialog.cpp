@@ -34,11 +34,6 @@ void ShowError(const std::string& text) {
     ShowMessage(text, kCaption, MessageIcon::Error, MessageButtons::Ok, MessageOwner::ActiveWindow);
 }
 
-// As the driver manager tells names apart.
-bool SameName(const std::string& a, const std::string& b) {
-    return EqualsIgnoringAsciiCase(a, b);
-}
-
 std::vector<std::string> Drivers() {
     Result<std::vector<std::string>> drivers = db::InstalledDrivers();
     if (!drivers) {
@@ -201,15 +196,16 @@ void CDataSourcesDialog::updateButtons() {
 
 bool CDataSourcesDialog::nameIsFree(const std::string& name, DataSourceScope scope,
                                     const std::string& ownName) {
-    if (!ownName.empty() && SameName(name, ownName)) {
+    if (!ownName.empty() && EqualsIgnoringAsciiCase(name, ownName)) {
         return true;
     }
     Result<std::vector<db::DataSourceSummary>> sources = db::ListDataSources(scope);
     if (!sources) {
         return true;
     }
-    return std::none_of(sources->begin(), sources->end(),
-                        [&](const auto& source) { return SameName(source.name, name); });
+    return std::none_of(sources->begin(), sources->end(), [&](const auto& source) {
+        return EqualsIgnoringAsciiCase(source.name, name);
+    });
 }
 
 void CDataSourcesDialog::onAdd() {

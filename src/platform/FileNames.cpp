@@ -1,21 +1,18 @@
 #include "FileNames.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/AsciiCase.h"
-#include "platform/FileDescriptor.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/FileErrors.h"
 #include "platform/FileUpdate.h"
-#include "platform/ReadFully.h"
+#include "platform/SettledFile.h"
 
 namespace zaq {
 namespace {
@@ -32,18 +29,10 @@ std::string Join(const std::string& directory, std::string_view name) {
     return path;
 }
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 std::string ResolveFileName(const std::string& directory, std::string_view name) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.empty() ? "." : directory.c_str()));
+    DirectoryHandle dir = OpenDirectory(directory.empty() ? "." : directory);
     if (!dir) {
         return Join(directory, name);
     }
@@ -82,39 +71,14 @@ bool FileExists(const std::string& path) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return Error{path + ": " + Reason(errno)};
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    if (!read) {
+        return read.error();
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return Error{path + ": " + Reason(errno)};
+    if (!read->has_value()) {
+        return SystemFailure(path, ENOENT);
     }
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileSize) {
-        return FileTooLarge(path, static_cast<std::uint64_t>(info.st_size));
-    }
-    try {
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ReadFully(fd.get(), buffer, sizeof buffer);
-            if (n < 0) {
-                return Error{path + ": " + Reason(errno)};
-            }
-            if (n == 0) {
-                break;
-            }
-            // Grown past the bound while read: as large as a file that was so from the start.
-            if (bytes.size() + static_cast<std::size_t>(n) > kMaxSettingsFileSize) {
-                return FileTooLarge(path, bytes.size() + static_cast<std::size_t>(n));
-            }
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        return Error{path + ": не хватает памяти для файла"};
-    }
+    return std::move(**read);
 }
 
 Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/AsciiCase.h"
+#include "platform/DirectoryHandle.h"
 #include "platform/FileNames.h"
 
 namespace zaq {
@@ -52,10 +53,6 @@ std::u32string Folded(std::string_view text) {
     return out;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The entry of directory that names part without regard to case; part itself when none does.
 std::string Child(const std::string& directory, std::string_view part) {
     const std::string exact = ResolveFileName(directory, part);
@@ -63,7 +60,7 @@ std::string Child(const std::string& directory, std::string_view part) {
         return exact;
     }
     const std::u32string wanted = Folded(part);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
+    DirectoryHandle dir = OpenDirectory(directory);
     std::string found;
     while (dir) {
         dirent* entry = ::readdir(dir.get());

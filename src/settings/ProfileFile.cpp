@@ -15,7 +15,8 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileNames.h"
 #include "platform/FileUpdate.h"
-#include "platform/ReadFully.h"
+#include "platform/SettledFile.h"
+#include "platform/Trimmed.h"
 
 namespace zaq {
 namespace {
@@ -119,13 +120,7 @@ bool NextHeader(const char* data, std::size_t size, std::size_t pos, std::size_t
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return Trimmed(text, kProfileBlanks);
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -338,16 +333,6 @@ std::size_t IndexBudget(std::size_t bytes) {
 // Offsets in the tables take 31 bits.
 constexpr std::size_t kMaxIndexedSize = (std::size_t{1} << 31) - 2;
 
-Error TooLarge(const std::string& path, std::uint64_t size) {
-    return Error{path + ": " + std::to_string(size) + " bytes, more than the " +
-                 std::to_string(kMaxSettingsFileSize) + " (" +
-                 std::to_string(kMaxSettingsFileSize >> 20) + " MiB) a settings file may have"};
-}
-
-Error OutOfMemory(const std::string& path) {
-    return Error{path + ": not enough memory for the settings file"};
-}
-
 }  // namespace
 
 std::string_view ProfileValue(std::string_view raw) {
@@ -450,43 +435,28 @@ struct FileBytes {
     std::string_view bytes;
 };
 
-// One read of the size the file has; a file that grows meanwhile is read to its end, up to
-// the size a settings file may have.
+// The file whole, as a version no other program was midway through writing.
 Result<FileBytes> ReadFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return Error{path + ": " + std::strerror(errno)};
+    std::shared_ptr<char> buffer;
+    std::size_t filled = 0;
+    Result<SettledRead> read = ReadSettledFile(
+        path,
+        [&](std::uint64_t size) {
+            buffer.reset();
+            buffer = Allocate(static_cast<std::size_t>(size));
+            filled = 0;
+        },
+        [&](std::string_view piece) {
+            std::memcpy(buffer.get() + filled, piece.data(), piece.size());
+            filled += piece.size();
+        });
+    if (!read) {
+        return read.error();
     }
-    struct stat info {};
-    const std::uint64_t expected = ::fstat(fd.get(), &info) == 0 && info.st_size > 0
-                                       ? static_cast<std::uint64_t>(info.st_size)
-                                       : 0;
-    if (expected > kMaxSettingsFileSize) {
-        return TooLarge(path, expected);
+    if (*read == SettledRead::Missing) {
+        return SystemFailure(path, ENOENT);
     }
-    std::shared_ptr<char> buffer = Allocate(static_cast<std::size_t>(expected));
-    const ssize_t got = ReadFully(fd.get(), buffer.get(), static_cast<std::size_t>(expected));
-    if (got < 0) {
-        return Error{path + ": " + std::strerror(errno)};
-    }
-    char more[65536];
-    ssize_t extra = ReadFully(fd.get(), more, sizeof more);
-    if (extra == 0) {
-        return FileBytes{buffer, std::string_view(buffer.get(), static_cast<std::size_t>(got))};
-    }
-    auto grown = std::make_shared<std::string>(buffer.get(), static_cast<std::size_t>(got));
-    buffer.reset();
-    while (extra > 0) {
-        if (grown->size() + static_cast<std::size_t>(extra) > kMaxSettingsFileSize) {
-            return TooLarge(path, grown->size() + static_cast<std::size_t>(extra));
-        }
-        grown->append(more, static_cast<std::size_t>(extra));
-        extra = ReadFully(fd.get(), more, sizeof more);
-    }
-    if (extra < 0) {
-        return Error{path + ": " + std::strerror(errno)};
-    }
-    return FileBytes{grown, *grown};
+    return FileBytes{buffer, std::string_view(buffer.get(), filled)};
 }
 
 // Copies the chosen sections out of the file as it streams past in chunks cut anywhere.
@@ -647,33 +617,17 @@ Result<std::optional<ProfileFile>> ProfileFile::LoadSections(
         if (!FileExists(path)) {
             return std::optional<ProfileFile>();
         }
-        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            return Error{path + ": " + std::strerror(errno)};
+        std::optional<SectionFilter> filter;
+        Result<SettledRead> read = ReadSettledFile(
+            path, [&](std::uint64_t) { filter.emplace(sections); },
+            [&](std::string_view piece) { filter->Take(piece); });
+        if (!read) {
+            return read.error();
         }
-        struct stat info {};
-        if (::fstat(fd.get(), &info) == 0 &&
-            static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileSize) {
-            return TooLarge(path, static_cast<std::uint64_t>(info.st_size));
+        if (*read == SettledRead::Missing) {
+            return std::optional<ProfileFile>();
         }
-        SectionFilter filter(sections);
-        std::vector<char> buffer(65536);
-        std::uint64_t total = 0;
-        while (!filter.Done()) {
-            const ssize_t n = ReadFully(fd.get(), buffer.data(), buffer.size());
-            if (n < 0) {
-                return Error{path + ": " + std::strerror(errno)};
-            }
-            if (n == 0) {
-                break;
-            }
-            total += static_cast<std::uint64_t>(n);
-            if (total > kMaxSettingsFileSize) {
-                return TooLarge(path, total);
-            }
-            filter.Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        }
-        ProfileFile file(filter.Result());
+        ProfileFile file(filter->Result());
         file.m_partial = true;
         return std::optional<ProfileFile>(std::move(file));
     } catch (const std::bad_alloc&) {

@@ -16,12 +16,15 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/FileUpdate.h"
+#include "platform/InPlaceWrite.h"
+#include "platform/SettledFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -382,6 +385,53 @@ TEST(UpdateFile, AWriteInPlaceWaitsForAPeerThatStallsBetweenItsWrites) {
     close(stalled[1]);
 }
 
+std::string g_blockedPath;
+int g_openedMidway = -1;  // what an open by another process got midway through the write
+
+// Another process tries to open the file, without waiting, while the save is writing it.
+void TryToOpenMidway(InPlaceStep step) {
+    if (step != InPlaceStep::PieceWritten || g_openedMidway != -1) {
+        return;
+    }
+    const pid_t peer = fork();
+    if (peer == 0) {
+        const int fd = open(g_blockedPath.c_str(), O_RDONLY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(peer, &status, 0);
+    g_openedMidway = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// A program that takes no lock cannot open the file between the save's last look at it and
+// its last byte: it could read the file half written, or write it meanwhile.
+TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
+    TempDir dir;
+    if (!LeasesWorkIn(dir)) {
+        GTEST_SKIP() << "no leases on the file system of " << dir.path();
+    }
+    std::string old;
+    for (int i = 0; i < 20000; ++i) {
+        old += "KEY" + std::to_string(i) + "=old\n";
+    }
+    const std::string path = dir.write("zaq.ini", old);
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    g_blockedPath = path;
+    g_openedMidway = -1;
+    SetInPlaceHook(&TryToOpenMidway);
+    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
+        for (std::size_t at = current.find("=old"); at != std::string::npos;
+             at = current.find("=old", at)) {
+            current.replace(at, 4, "=new");
+        }
+        return Result<std::string>(current);
+    });
+    SetInPlaceHook(nullptr);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    EXPECT_EQ(g_openedMidway, 1) << "0: opened; 1: made to wait";
+    EXPECT_EQ(dir.read("zaq.ini").find("=old"), std::string::npos);
+}
+
 // A time ahead of the clock (a clock set back, a file from a share) says nothing of how long
 // a writer has left the file alone.
 TEST(UpdateFile, AWriteInPlaceGoesAheadWhenTheFilesTimeIsAheadOfTheClock) {
@@ -725,6 +775,169 @@ TEST(UpdateFile, AFailedWriteInPlaceLeavesTheOldBytes) {
     EXPECT_NE(outcome.error().message.find(path), std::string::npos);
     EXPECT_EQ(dir.read("zaq.ini"), "old");
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"link", "zaq.ini"}));
+}
+
+// Root saves a file of another user; the unprivileged user saves its own.
+TEST_P(AReplacedFile, KeepsTheSetgidBitOfItsMode) {
+    const bool asRoot = GetParam();
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "old");
+    test::GiveToUnprivileged(dir.path());
+    test::GiveToUnprivileged(path);
+    ASSERT_EQ(chmod(path.c_str(), 02660), 0);
+    struct stat old {};
+    ASSERT_EQ(stat(path.c_str(), &old), 0);
+    ASSERT_EQ(old.st_mode & 07777, 02660u);
+
+    const std::string result =
+        asRoot ? SaveOutcome(path, "new")
+               : test::RunUnprivileged([&] { return SaveOutcome(path, "new"); }).value_or("?");
+    EXPECT_EQ(result, "saved");
+    EXPECT_EQ(dir.read("zaq.ini"), "new");
+    struct stat now {};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "expected a new file renamed into place";
+    EXPECT_EQ(now.st_mode & 07777, 02660u);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+}
+
+// A text of about 200 kB, so that a write in place takes several pieces; a higher number
+// gives a shorter text, which leaves the old one's tail to be cut.
+std::string LongVersion(int number) {
+    std::string text = "VERSION=" + std::to_string(number) + "\n";
+    for (int i = 0; i < 12000 - number * 1000; ++i) {
+        text += "[SECTION" + std::to_string(i) + "]\nKEY=" + std::to_string(number) + "\n";
+    }
+    return text;
+}
+
+// Where this user's records of writes in place go, for the scope of a test.
+class JournalDirectory {
+public:
+    JournalDirectory() : m_env("XDG_STATE_HOME", m_dir.path().c_str()) {}
+    std::vector<std::string> Records() const {
+        const std::string zaq = m_dir.file("zaq");
+        return std::filesystem::exists(zaq) ? Names(zaq) : std::vector<std::string>();
+    }
+
+private:
+    TempDir m_dir;
+    test::ScopedEnv m_env;
+};
+
+struct Kill {
+    const char* name;
+    InPlaceStep step;
+    int occurrence;  // which time the step comes
+    bool nextIsASave;
+    bool completed;  // else undone: not a byte was written
+};
+
+class AWriteInPlaceKilledMidway : public ::testing::TestWithParam<Kill> {};
+
+InPlaceStep g_killAt = InPlaceStep::Recorded;
+int g_killIn = 0;
+
+void KillAtTheChosenStep(InPlaceStep step) {
+    if (step == g_killAt && --g_killIn == 0) {
+        raise(SIGKILL);
+    }
+}
+
+TEST_P(AWriteInPlaceKilledMidway, IsCompletedByTheNextStartOrSave) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);  // so: in place
+    const pid_t saver = Spawn([&] {
+        g_killAt = GetParam().step;
+        g_killIn = GetParam().occurrence;
+        SetInPlaceHook(&KillAtTheChosenStep);
+        (void)UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        return 0;
+    });
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+    EXPECT_EQ(journals.Records().size(), 1u);
+    const std::string left = dir.read("zaq.ini");
+    const std::string expected = GetParam().completed ? LongVersion(1) : LongVersion(0);
+    if (GetParam().step == InPlaceStep::PieceWritten || GetParam().step == InPlaceStep::Written) {
+        EXPECT_FALSE(left == LongVersion(0) || left == LongVersion(1)) << "the kill came too late";
+    }
+    if (GetParam().nextIsASave) {
+        Result<UpdateOutcome> saved = UpdateFile(
+            path, [](std::string current) { return Result<std::string>(current + "NEXT=1\n"); });
+        ASSERT_TRUE(saved.ok()) << saved.error().message;
+        EXPECT_TRUE(dir.read("zaq.ini") == expected + "NEXT=1\n");
+    } else {
+        Result<std::optional<std::string>> read = ReadSettledFile(path);
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        ASSERT_TRUE(read->has_value());
+        EXPECT_TRUE(**read == expected);
+        EXPECT_TRUE(dir.read("zaq.ini") == expected);
+    }
+    EXPECT_TRUE(dir.read("second link") == dir.read("zaq.ini"));
+    EXPECT_TRUE(journals.Records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateFile, AWriteInPlaceKilledMidway,
+    ::testing::Values(
+        Kill{"BeforeTheFirstByte", InPlaceStep::Recorded, 1, false, false},
+        Kill{"WithAPieceOfTheNewTextWritten", InPlaceStep::PieceWritten, 1, false, true},
+        Kill{"WithTwoPiecesOfTheNewTextWritten", InPlaceStep::PieceWritten, 2, true, true},
+        Kill{"WithTheNewTextBeforeTheOldTail", InPlaceStep::Written, 1, true, true},
+        Kill{"AfterTheCut", InPlaceStep::Cut, 1, false, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(UpdateFile, ARecordOfAWriteInPlaceIsDroppedWhenAnotherProgramWroteTheFileSince) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    const pid_t saver = Spawn([&] {
+        g_killAt = InPlaceStep::PieceWritten;
+        g_killIn = 1;
+        SetInPlaceHook(&KillAtTheChosenStep);
+        (void)UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        return 0;
+    });
+    ASSERT_EQ(Wait(saver), -1);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    // ZAQ writes its own text over the half-written one, taking no lock.
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_EQ(write(fd, "[ZAQ]\nOWN=1\n", 12), 12);
+        close(fd);
+    }
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->value_or("?"), "[ZAQ]\nOWN=1\n");
+    EXPECT_EQ(dir.read("zaq.ini"), "[ZAQ]\nOWN=1\n");
+    EXPECT_TRUE(journals.Records().empty());
+}
+
+// A limit set by ulimit -f ends a process that writes past it with SIGXFSZ.
+TEST(UpdateFile, AWriteInPlacePastTheFileSizeLimitIsRefusedBeforeItStarts) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(5));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    const pid_t saver = Spawn([&] {
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = LongVersion(5).size() + 4096;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 3;
+        }
+        Result<UpdateOutcome> saved =
+            UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(0)); });
+        return saved.ok() ? 0 : 1;
+    });
+    EXPECT_EQ(Wait(saver), 1);
+    EXPECT_TRUE(dir.read("zaq.ini") == LongVersion(5));
+    EXPECT_TRUE(journals.Records().empty());
 }
 
 }  // namespace

@@ -1,0 +1,282 @@
+#include "platform/WriteJournal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/DirectoryHandle.h"
+#include "platform/FileErrors.h"
+#include "platform/FileLease.h"
+#include "platform/FileState.h"
+
+namespace zaq {
+namespace {
+
+constexpr std::string_view kMagic = "zaq write in place 1\n";
+constexpr std::string_view kSuffix = ".inplace";
+
+// Where this user's records may be, the first one to write in first. The last lies in /tmp
+// for a user with no home to write in; a kill, not a reboot, is what it is for.
+std::vector<std::string> JournalDirectories() {
+    std::vector<std::string> directories;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        directories.push_back(std::string(state) + "/zaq");
+    }
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        directories.push_back(std::string(home) + "/.local/state/zaq");
+    }
+    directories.push_back("/tmp/zaq-state-" + std::to_string(::geteuid()));
+    return directories;
+}
+
+// "<device>-<inode>.inplace", in hex.
+std::string KeyOf(const struct stat& file) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%llx-%llx%.*s", static_cast<unsigned long long>(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino), static_cast<int>(kSuffix.size()),
+                  kSuffix.data());
+    return key;
+}
+
+// Makes directory and its missing parents, private to this user.
+bool MakeDirectories(const std::string& directory) {
+    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string part = directory.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    // Only a directory of this user's own that nobody else may write keeps a record safe
+    // (one under /tmp could have been made by another user).
+    struct stat info {};
+    return ::lstat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+// A record cut short while it was written names a file that was never touched.
+void RemoveUnfinishedRecords(const std::string& directory, const std::string& key) {
+    DirectoryHandle dir = OpenDirectory(directory);
+    if (!dir) {
+        return;
+    }
+    std::string prefix = ".";
+    prefix += key;
+    prefix += '.';
+    std::vector<std::string> found;
+    while (dirent* entry = ::readdir(dir.get())) {
+        if (std::string_view(entry->d_name).starts_with(prefix)) {
+            found.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : found) {
+        FileDescriptor fd(::openat(dirfd(dir.get()), name.c_str(),
+                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirfd(dir.get()), name.c_str(), 0);
+        }
+    }
+}
+
+struct Record {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string old;
+    std::string bytes;
+};
+
+// None when the record is not one whole record.
+std::optional<Record> ParseRecord(std::string_view text) {
+    if (!text.starts_with(kMagic)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(kMagic.size());
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    Record record;
+    unsigned long long oldSize = 0;
+    unsigned long long newSize = 0;
+    unsigned long long hash = 0;
+    const std::string line(text.substr(0, end));
+    if (std::sscanf(line.c_str(), "%llx %llx %llu %llu %llx", &record.device, &record.inode,
+                    &oldSize, &newSize, &hash) != 5) {
+        return std::nullopt;
+    }
+    text.remove_prefix(end + 1);
+    const std::size_t pathEnd = text.find('\n');
+    if (pathEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text.remove_prefix(pathEnd + 1);
+    if (text.size() != oldSize + newSize || HashOf(text) != hash) {
+        return std::nullopt;
+    }
+    record.old = std::string(text.substr(0, oldSize));
+    record.bytes = std::string(text.substr(oldSize));
+    return record;
+}
+
+// Whether every byte of file is the old or the new version's byte there, and its size lies
+// between theirs: what a write of one over the other, cut anywhere, leaves.
+bool IsBlend(std::string_view file, std::string_view old, std::string_view bytes) {
+    if (file.size() < std::min(old.size(), bytes.size()) ||
+        file.size() > std::max(old.size(), bytes.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (!(i < bytes.size() && file[i] == bytes[i]) && !(i < old.size() && file[i] == old[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Overwrite(int fd, std::string_view bytes) {
+    return WriteAllAt(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+           ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+Result<WriteJournal> WriteJournal::Begin(const struct stat& file, const std::string& path,
+                                         std::string_view old, std::string_view bytes) {
+    const std::string key = KeyOf(file);
+    int lastError = ENOENT;
+    for (const std::string& directory : JournalDirectories()) {
+        if (!MakeDirectories(directory)) {
+            lastError = errno != 0 ? errno : EPERM;
+            continue;
+        }
+        RemoveUnfinishedRecords(directory, key);
+        std::string temporary = directory;
+        temporary += "/.";
+        temporary += key;
+        temporary += ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        WriteJournal journal(directory + '/' + key, fd);
+        // Held until the record goes: a record nobody holds was left by a write cut short.
+        (void)::flock(fd, LOCK_EX);
+        std::string header(kMagic);
+        char line[160];
+        std::snprintf(line, sizeof line, "%llx %llx %zu %zu %llx\n",
+                      static_cast<unsigned long long>(file.st_dev),
+                      static_cast<unsigned long long>(file.st_ino), old.size(), bytes.size(),
+                      static_cast<unsigned long long>([&] {
+                          ContentHash hash;
+                          hash.Add(old);
+                          hash.Add(bytes);
+                          return hash.value;
+                      }()));
+        header += line;
+        for (char c : path) {
+            header.push_back(c == '\n' ? '?' : c);
+        }
+        header.push_back('\n');
+        const bool written =
+            WriteAllAt(fd, header, 0) && WriteAllAt(fd, old, static_cast<off_t>(header.size())) &&
+            WriteAllAt(fd, bytes, static_cast<off_t>(header.size() + old.size())) &&
+            ::fsync(fd) == 0 && ::rename(temporary.c_str(), journal.m_name.c_str()) == 0;
+        if (!written) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            return FileFailure(path, "не удалось записать журнал сохранения в " + directory + ": " +
+                                         Reason(error));
+        }
+        FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0 || ::fsync(dir.get()) != 0) {
+            const int error = errno;
+            journal.Finish();
+            return FileFailure(path, "не удалось записать журнал сохранения в " + directory + ": " +
+                                         Reason(error));
+        }
+        return journal;
+    }
+    return FileFailure(path, "негде записать журнал сохранения: " + Reason(lastError));
+}
+
+void WriteJournal::Finish() {
+    if (m_fd) {
+        ::unlink(m_name.c_str());
+        m_fd.reset();
+    }
+}
+
+bool HasWriteJournal(const struct stat& file) {
+    const std::string name = '/' + KeyOf(file);
+    for (const std::string& directory : JournalDirectories()) {
+        struct stat info {};
+        if (::lstat((directory + name).c_str(), &info) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Status RecoverInterruptedWrite(int fd, const std::string& path) {
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return SystemFailure(path, errno);
+    }
+    const std::string name = '/' + KeyOf(file);
+    for (const std::string& directory : JournalDirectories()) {
+        const std::string journalPath = directory + name;
+        FileDescriptor journal(::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (journal.get() < 0) {
+            continue;
+        }
+        // Held: its writer is still at work (only where the file system has no locks can
+        // that be while this program's lock of the file is held).
+        struct stat held {};
+        struct stat named {};
+        if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(journal.get(), &held) != 0 ||
+            ::lstat(journalPath.c_str(), &named) != 0 || !SameFile(held, named) ||
+            held.st_uid != ::geteuid()) {
+            continue;
+        }
+        std::string text;
+        Result<Content> read =
+            ReadContent(journal.get(), journalPath, 2 * kMaxSettingsFileSize + 4096, &text);
+        if (!read) {
+            return read.error();
+        }
+        const std::optional<Record> record = ParseRecord(text);
+        if (!record || record->device != file.st_dev || record->inode != file.st_ino) {
+            ::unlink(journalPath.c_str());
+            continue;
+        }
+        FileLease lease(fd, F_WRLCK);
+        std::string now;
+        Result<Content> current = ReadContent(fd, path, kMaxSettingsFileSize, &now);
+        if (!current) {
+            return current.error();
+        }
+        if (now != record->bytes && now != record->old &&
+            IsBlend(now, record->old, record->bytes)) {
+            // The new version was made from the old one with the operator's change: it goes
+            // in whole, or where it cannot, the old one is put back.
+            if (!Overwrite(fd, record->bytes) && !Overwrite(fd, record->old)) {
+                return FileFailure(
+                    path, "сохранение было прервано, и дописать файл не удалось: " + Reason(errno) +
+                              "; его прежнее и новое содержимое — в " + journalPath);
+            }
+        }
+        ::unlink(journalPath.c_str());
+    }
+    return {};
+}
+
+}  // namespace zaq
