@@ -313,6 +313,34 @@ TEST_P(LookAlikesOnMariaDb, ATableNamedInOtherCaseIsNeitherReadNorCountedNorChan
               "1");
 }
 
+// A driver may name no column for a key that is an expression (SQLite's does): such an
+// index under a wanted name is no index of the plain columns either. Unique, it stays, and its
+// creation is withheld on every run alike.
+class LookAlikesOnSqlite : public test::OnServices {};
+
+TEST_P(LookAlikesOnSqlite, AUniqueExpressionIndexOfAWantedNameIsNotTakenForIt) {
+    ASSERT_EQ(session->Exec("create unique index IX_TEND on FILELIST(TEND + 0)"), std::nullopt);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        zaq::test::ScriptedPlatform platform;
+        CheckSummary run = CheckDatabase();
+        EXPECT_TRUE(run.connected);
+        EXPECT_NE(platform.report.find(
+                      "Checking index IX_TEND (table: FILELIST)\r\n"
+                      "Index IX_TEND (table: FILELIST) hasn't been found\r\n"
+                      "Index IX_TEND (table: FILELIST) hasn't been created: a unique index of "
+                      "that name covers only some rows or an expression, and is left alone\r\n"),
+                  std::string::npos)
+            << platform.report;
+        EXPECT_EQ(Value("select sql from sqlite_master where type = 'index' and name = 'IX_TEND'"),
+                  "CREATE UNIQUE INDEX IX_TEND on FILELIST(TEND + 0)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, LookAlikesOnSqlite, ::testing::Values(test::kBackends[2]),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Services, LookAlikesOnMariaDb, ::testing::Values(test::MariaDbBackend()),
                          [](const auto& test) { return std::string(test.param.name); });
 
