@@ -181,7 +181,9 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
             row.column.null
                 ? it->remaining.end()
                 : std::find_if(it->remaining.begin(), it->remaining.end(), [&](std::string_view c) {
-                      return EqualsIgnoringAsciiCase(c, row.column.text);
+                      // The create names its columns unquoted: on PostgreSQL a quoted "TEND"
+                      // is another column than TEND.
+                      return UnquotedNames(run.Type(), c, row.column.text);
                   });
         if (at == it->remaining.end()) {
             it->differs = true;

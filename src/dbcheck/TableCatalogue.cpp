@@ -3,12 +3,13 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 
 #include "db/OdbcHandle.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/Format.h"
 #include "platform/AsciiCase.h"
+#include "platform/Decimal.h"
 
 namespace zaq::dbcheck {
 namespace {
@@ -159,11 +160,6 @@ bool SameName(std::string_view a, std::string_view b, bool exactCase) {
     return exactCase ? a == b : EqualsIgnoringAsciiCase(a, b);
 }
 
-bool Digits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 bool TableCatalogue::Place::Holds(const CatalogueText& rowCatalog, const CatalogueText& rowSchema,
@@ -224,8 +220,8 @@ std::optional<TableCatalogue::Place> TableCatalogue::Resolve(std::string_view ta
                 std::pair<std::string, int> facts{"", 0};
                 if (!rows->empty()) {
                     facts.first = (*rows)[0][0].text;
-                    const std::string& said = (*rows)[0][1].text;
-                    std::from_chars(said.data(), said.data() + said.size(), facts.second);
+                    facts.second =
+                        static_cast<int>(ParseDigits<std::uint8_t>((*rows)[0][1].text).value_or(0));
                 }
                 m_mySqlDatabase = facts;
             }
@@ -333,7 +329,7 @@ std::optional<std::vector<IndexRow>> TableCatalogue::Indexes(std::string_view ta
         });
     }
     // psqlODBC lists a partial index like any other, and an expression as text.
-    if (run.Type() == DatabaseType::Postgres && Digits(place->oid)) {
+    if (run.Type() == DatabaseType::Postgres && ParseDigits<std::uint32_t>(place->oid)) {
         auto partial = QueryTexts(
             "select i.relname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
             "x.indexrelid where x.indrelid = " +

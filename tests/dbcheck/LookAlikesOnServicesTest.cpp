@@ -228,6 +228,38 @@ TEST_F(LookAlikesOnPostgres, APartialIndexOfAWantedNameIsNotTakenForIt) {
     EXPECT_EQ(IndexOid("IX_FILELIST"), otherNameOid);
 }
 
+// An index under the wanted name on the quoted "TEND", a column beside tend, keys another
+// column than the statement's unquoted TEND: it is not the index.
+TEST_F(LookAlikesOnPostgres, AnIndexOnAQuotedUpperCaseColumnIsNotTakenForTheIndex) {
+    Exec("alter table FILELIST add \"TEND\" int");
+    Exec("create index IX_TEND on FILELIST(\"TEND\")");
+    const std::string lookAlikeOid = IndexOid("ix_tend");
+    const std::string keyed =
+        "select a.attname from pg_index x join pg_attribute a on a.attrelid = x.indrelid and "
+        "a.attnum = any(x.indkey) where x.indexrelid = ";
+
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary first = CheckDatabase();
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_EQ(first.refused, 0);
+    EXPECT_NE(platform.report.find("Checking index IX_TEND (table: FILELIST)\r\n"
+                                   "Trying to drop index ix_tend (table: FILELIST)\r\n"
+                                   "Index ix_tend (table: FILELIST) has been dropped\r\n"
+                                   "Index IX_TEND (table: FILELIST) hasn't been found\r\n"
+                                   "Trying to create index IX_TEND (table: FILELIST)\r\n"
+                                   "Index IX_TEND (table: FILELIST) has been created\r\n"),
+              std::string::npos)
+        << platform.report;
+    const std::string madeOid = IndexOid("ix_tend");
+    EXPECT_NE(madeOid, lookAlikeOid);
+    EXPECT_EQ(Value(keyed + madeOid), "tend");
+
+    platform.report.clear();
+    CheckSummary second = CheckDatabase();
+    EXPECT_EQ(second.statements, 0) << platform.report;
+    EXPECT_EQ(IndexOid("ix_tend"), madeOid);
+}
+
 // On Linux MariaDB keeps table names as given (lower_case_table_names=0): `site` beside
 // `SITE` is another table. The services grant only the zaq database, so the look-alike is
 // made there and dropped at the end.
@@ -280,6 +312,34 @@ TEST_P(LookAlikesOnMariaDb, ATableNamedInOtherCaseIsNeitherReadNorCountedNorChan
                     "database() and binary TABLE_NAME = 'site' and INDEX_NAME = 'IX_LOOKALIKE'"),
               "1");
 }
+
+// A driver may name no column for a key that is an expression (SQLite's does): such an
+// index under a wanted name is no index of the plain columns either. Unique, it stays, and its
+// creation is withheld on every run alike.
+class LookAlikesOnSqlite : public test::OnServices {};
+
+TEST_P(LookAlikesOnSqlite, AUniqueExpressionIndexOfAWantedNameIsNotTakenForIt) {
+    ASSERT_EQ(session->Exec("create unique index IX_TEND on FILELIST(TEND + 0)"), std::nullopt);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        zaq::test::ScriptedPlatform platform;
+        CheckSummary run = CheckDatabase();
+        EXPECT_TRUE(run.connected);
+        EXPECT_NE(platform.report.find(
+                      "Checking index IX_TEND (table: FILELIST)\r\n"
+                      "Index IX_TEND (table: FILELIST) hasn't been found\r\n"
+                      "Index IX_TEND (table: FILELIST) hasn't been created: a unique index of "
+                      "that name covers only some rows or an expression, and is left alone\r\n"),
+                  std::string::npos)
+            << platform.report;
+        EXPECT_EQ(Value("select sql from sqlite_master where type = 'index' and name = 'IX_TEND'"),
+                  "CREATE UNIQUE INDEX IX_TEND on FILELIST(TEND + 0)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, LookAlikesOnSqlite, ::testing::Values(test::kBackends[2]),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Services, LookAlikesOnMariaDb, ::testing::Values(test::MariaDbBackend()),
                          [](const auto& test) { return std::string(test.param.name); });
