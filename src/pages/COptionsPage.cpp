@@ -15,6 +15,7 @@
 
 #include "pages/CPathEdit.h"
 #include "pages/Cp1251Text.h"
+#include "pages/RadioTabStop.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
 #include "settings/CssDatabase.h"
@@ -46,6 +47,7 @@ QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
     right->setObjectName(QString::fromLatin1(rightName));
     row->addWidget(left);
     row->addWidget(right);
+    KeepTabStopOnSelected({left, right});
     return box;
 }
 
