@@ -12,9 +12,13 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -189,6 +193,62 @@ TEST(QtPlatformTest, ABoxIsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
         font.setBold(true);
         const QFontMetrics title(font);
         EXPECT_GE(width, title.horizontalAdvance(QString::fromUtf8(caption)) + 4 * title.height());
+    }
+}
+
+// The connection report of a database with many tables, as Connect builds it.
+std::string ReportOfTables(int count, const std::string& prefix) {
+    std::string text =
+        "Источник данных: zaq\r\nПользователь: zaq\r\nКоличество таблиц: " + std::to_string(count) +
+        "\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += "\t" + prefix + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+TEST(QtPlatformTest, ALongListingScrollsUnwrappedInABoxThatKeepsWithinTheScreen) {
+    QtPlatform platform;
+    const std::string longName(61, 'T');
+    for (const std::string& prefix : {std::string("SITE"), longName}) {
+        SCOPED_TRACE(prefix);
+        QRect frame;
+        QRect screen;
+        QRect ok;
+        QStringList lines;
+        int shownWidth = 0;
+        int neededWidth = 0;
+        bool scrolls = false;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            frame = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
+            QAbstractButton* button = box->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (auto* text = box->findChild<QLabel*>(QStringLiteral("longText"))) {
+                lines = text->text().split(QLatin1Char('\n'));
+                shownWidth = text->width();
+                EXPECT_FALSE(text->wordWrap());
+                const QFontMetrics metrics(text->font());
+                for (const QString& line : lines) {
+                    neededWidth = std::max(neededWidth, metrics.horizontalAdvance(line));
+                }
+            }
+            if (auto* area = box->findChild<QScrollArea*>(QStringLiteral("longTextArea"))) {
+                scrolls = area->verticalScrollBar()->maximum() > 0;
+            }
+            EXPECT_EQ(box->text().count(QLatin1Char('\t')), 80);
+            button->click();
+        });
+        platform.ShowMessage({ReportOfTables(80, prefix), "Подключение к источнику данных!",
+                              MessageIcon::Information, MessageButtons::Ok, MessageOwner::None});
+        EXPECT_TRUE(screen.contains(frame)) << frame.height() << " of " << screen.height();
+        EXPECT_TRUE(screen.contains(ok));
+        EXPECT_TRUE(scrolls);
+        ASSERT_EQ(lines.size(), 84);  // the last line break ends an empty line
+        EXPECT_EQ(lines[3], QString::fromStdString("\t" + prefix + "0"));
+        EXPECT_GE(shownWidth, neededWidth);
     }
 }
 
