@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/CFileDialog.h"
 #include "app/CFolderChooserDialog.h"
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
@@ -130,9 +131,7 @@ void MatchEveryFileForStarDotStar(QFileDialog& dialog, const QString& filter) {
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
-    // Qt's own dialog behaves the same on every desktop and under the tests.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    CFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                        : QFileDialog::ExistingFile);
