@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QList>
 #include <QLocale>
 #include <QScreen>
 #include <QShowEvent>
@@ -21,7 +22,7 @@ namespace zaq {
 namespace {
 
 constexpr int kNameCharacters = 40;
-constexpr int kShortestNameCharacters = 16;
+constexpr int kShortestCharacters = 10;
 constexpr int kLines = 30;
 
 }  // namespace
@@ -48,10 +49,10 @@ void CFileDialog::showEvent(QShowEvent* event) {
     // the widest size, type and date; the list is widened to them (the dialog is laid out
     // by now, as it is about to appear) and 30 lines high, within the screen.
     const QFontMetrics metrics(view->font());
-    const int padding = 3 * metrics.averageCharWidth();
+    const int padding = 2 * metrics.averageCharWidth();
     const QDateTime widestDate(QDate(2000, 12, 28), QTime(23, 58));
     std::array<int, 4> widths = {
-        kNameCharacters * metrics.averageCharWidth(),
+        kNameCharacters * metrics.averageCharWidth() + view->iconSize().width(),
         metrics.horizontalAdvance(CFileListModel::SizeText(1023 * 1024 - 1)) + padding,
         metrics.horizontalAdvance(QStringLiteral("Исполняемый файл ELF")) + padding,
         metrics.horizontalAdvance(QLocale().toString(widestDate, QLocale::ShortFormat)) + padding,
@@ -62,12 +63,25 @@ void CFileDialog::showEvent(QShowEvent* event) {
     }
     QSize size(width() + std::max(0, needed - view->viewport()->width()),
                std::max(height(), kLines * metrics.height()));
+    // Within the screen, the window's frame and title bar (a few lines of text) included.
     const QScreen* shown = screen();
-    const QRect available = shown ? shown->availableGeometry() : QRect(QPoint(), size);
-    if (size.width() > available.width()) {
-        // On a narrow screen the name gives up what the screen lacks.
-        widths[0] = std::max(kShortestNameCharacters * metrics.averageCharWidth(),
-                             widths[0] - (size.width() - available.width()));
+    QRect available = shown ? shown->availableGeometry() : QRect(QPoint(), size);
+    available.adjust(metrics.height() / 2, 0, -metrics.height() / 2, -3 * metrics.height());
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (size.width() > available.width() && splitter && splitter->count() == 2) {
+        // On a narrow screen the places beside the list give way first;
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({0, sizes[0] + sizes[1]});
+        size.rwidth() -= sizes[0] - splitter->sizes().constFirst();
+    }
+    // then the name and the type give up what the screen still lacks, down to a few letters.
+    int lacking = size.width() - available.width();
+    for (const std::size_t column : {std::size_t{0}, std::size_t{2}}) {
+        const int least = kShortestCharacters * metrics.averageCharWidth() + padding +
+                          (column == 0 ? view->iconSize().width() : 0);
+        const int given = std::clamp(widths[column] - least, 0, std::max(0, lacking));
+        widths[column] -= given;
+        lacking -= given;
     }
     size = size.boundedTo(available.size());
     QHeaderView* header = view->header();

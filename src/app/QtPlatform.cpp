@@ -205,9 +205,10 @@ void FitLongText(QMessageBox& box) {
     const int lineHeight = box.fontMetrics().height();
     const int aroundHeight = margins.top() + margins.bottom() + 2 * grid->verticalSpacing() +
                              buttons->sizeHint().height() + 3 * lineHeight;
-    // Qt's box is never wider than this.
+    // Qt's box is never wider than this; the window's frame comes on top.
     const int widest =
-        available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000);
+        (available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000)) -
+        lineHeight;
     const int roomWidth = std::max(lineHeight, widest - besideWidth);
     const int roomHeight = std::max(lineHeight, available.height() - aroundHeight);
 
@@ -237,6 +238,15 @@ void FitLongText(QMessageBox& box) {
     // The box's own label keeps the text, as the box reports it, out of sight.
     label->hide();
     grid->addWidget(area, row, column, rowSpan, columnSpan);
+    // What the style adds around the text escapes the reckoning above; the box's layout
+    // tells it, and the area gives it up.
+    grid->invalidate();
+    const QSize total = grid->totalMinimumSize();
+    const QSize over(std::max(0, total.width() - widest),
+                     std::max(0, total.height() - (available.height() - 3 * lineHeight)));
+    if (!over.isNull()) {
+        area->setFixedSize(area->minimumSize() - over);
+    }
 }
 
 }  // namespace

@@ -250,7 +250,9 @@ TEST(QtPlatformTest, ALongListingScrollsUnwrappedInABoxThatKeepsWithinTheScreen)
         });
         platform.ShowMessage({ReportOfTables(80, prefix), "Подключение к источнику данных!",
                               MessageIcon::Information, MessageButtons::Ok, MessageOwner::None});
-        EXPECT_TRUE(screen.contains(frame)) << frame.height() << " of " << screen.height();
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " of " << screen.width() << "x" << screen.height();
         EXPECT_TRUE(screen.contains(ok));
         EXPECT_TRUE(scrolls);
         ASSERT_EQ(lines.size(), 84);  // the last line break ends an empty line
