@@ -246,7 +246,11 @@ TEST(QtPlatformTest, ALongListingScrollsUnwrappedInABoxThatKeepsWithinTheScreen)
                 scrolls = area->verticalScrollBar()->maximum() > 0;
             }
             EXPECT_EQ(box->text().count(QLatin1Char('\t')), 80);
-            button->click();
+            // OK keeps the focus, so Enter still closes the box.
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            EXPECT_EQ(QApplication::focusWidget(), button);
+            QTest::keyClick(box, Qt::Key_Return);
         });
         platform.ShowMessage({ReportOfTables(80, prefix), "Подключение к источнику данных!",
                               MessageIcon::Information, MessageButtons::Ok, MessageOwner::None});
