@@ -45,15 +45,18 @@ void CFileDialog::showEvent(QShowEvent* event) {
         return;
     }
     m_sized = true;
-    // Qt's size cuts the type and the date. The columns take a name of 40 characters and
-    // the widest size, type and date; the list is widened to them (the dialog is laid out
-    // by now, as it is about to appear) and 30 lines high, within the screen.
+    // Qt's size cuts the type and the date. The columns take a name of 40 characters, a size
+    // of up to 1 022 bytes or three digits before the comma (four are rare), a long type and the
+    // widest date; the list is widened to them (the dialog is laid out by now, as it is about to
+    // appear) and 30 lines high, within the screen.
     const QFontMetrics metrics(view->font());
     const int padding = 2 * metrics.averageCharWidth();
     const QDateTime widestDate(QDate(2000, 12, 28), QTime(23, 58));
     std::array<int, 4> widths = {
         kNameCharacters * metrics.averageCharWidth() + view->iconSize().width(),
-        metrics.horizontalAdvance(CFileListModel::SizeText(1023 * 1024 - 1)) + padding,
+        std::max(metrics.horizontalAdvance(CFileListModel::SizeText(1022)),
+                 metrics.horizontalAdvance(CFileListModel::SizeText(999 * 1024))) +
+            padding,
         metrics.horizontalAdvance(QStringLiteral("Исполняемый файл ELF")) + padding,
         metrics.horizontalAdvance(QLocale().toString(widestDate, QLocale::ShortFormat)) + padding,
     };
