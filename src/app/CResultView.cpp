@@ -1,5 +1,7 @@
 #include "app/CResultView.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,6 +27,22 @@ void CResultView::appendLog(const QString& text) {
     cursor.insertText(text);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     window()->repaint();
+}
+
+void CResultView::keyPressEvent(QKeyEvent* event) {
+    // Without a cursor Qt's read-only pane ignores these; a Windows edit goes to the start
+    // and to the end of its text.
+    if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        return;
+    }
+    if (event->matches(QKeySequence::MoveToEndOfDocument)) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 QString CResultView::reportText() const {

@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+class QKeyEvent;
+
 namespace zaq {
 
 // The result pane: read-only, no wrapping, and the structure check's report sink.
@@ -18,6 +20,9 @@ public:
 
     // The whole text with LF line breaks, exactly as shown.
     QString reportText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace zaq

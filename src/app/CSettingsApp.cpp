@@ -1,5 +1,6 @@
 #include "app/CSettingsApp.h"
 
+#include "app/CDialogStyle.h"
 #include "app/CMainDialog.h"
 #include "app/QtPlatform.h"
 #include "app/QtTranslations.h"
@@ -9,6 +10,7 @@ namespace zaq {
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
     InstallRussianTranslations(*this);
+    setStyle(new CDialogStyle);
 }
 
 int CSettingsApp::run() {

@@ -15,11 +15,11 @@ namespace zaq {
 
 namespace {
 
-constexpr int kMargin = 2;                     // between the control's edge and the tabs
-constexpr int kSelectedRaise = 2;              // the selected tab stands out of its row
-constexpr int kTextPadding = 3;                // above and below a caption
-constexpr int kTextHPadding = 6;               // left and right of a caption
-constexpr qreal kSmallestCaptionScale = 0.85;  // of the font, for a caption too wide
+constexpr int kMargin = 2;             // between the control's edge and the tabs
+constexpr int kSelectedRaise = 2;      // the selected tab stands out of its row
+constexpr int kTextPadding = 3;        // above and below a caption
+constexpr int kTextHPadding = 6;       // left and right of a caption
+constexpr int kLeastTextHPadding = 2;  // the same, for a caption that needs the room
 
 }  // namespace
 
@@ -80,28 +80,39 @@ int CTabControl::textSpace() const {
     return 2 * kTextHPadding;
 }
 
+int CTabControl::textWidth(const QString& caption) const {
+    // Rounded up: the eliding below measures the caption to the fraction of a pixel.
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
+}
+
 int CTabControl::tabWidth(const QString& caption) const {
     // A caption wider than the control is cut to it.
-    const int widest = std::max(1, width() - 2 * kMargin);
-    // Rounded up: the eliding below measures the caption to the fraction of a pixel.
-    const int text = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
-    return std::min(widest, text + textSpace());
+    return std::min(std::max(1, width()), textWidth(caption) + textSpace());
+}
+
+int CTabControl::textRoom(const Tab& tab) const {
+    // A caption too wide for the usual padding keeps its font and takes the padding it needs.
+    const int room = tab.rect.width() - textSpace();
+    return std::max(room,
+                    std::min(textWidth(tab.caption), tab.rect.width() - 2 * kLeastTextHPadding));
 }
 
 void CTabControl::layoutTabs() {
-    // Rows in tab order, each filled as far as the width allows.
+    // Rows in tab order, each filled as far as the width allows. A tab too wide for the
+    // space between the margins has a row of its own and takes the margins too.
     const int right = width() - kMargin;
     int row = 0;
     int x = kMargin;
     for (Tab& tab : m_tabs) {
         const int w = tabWidth(tab.caption);
-        if (x > kMargin && x + w > right) {
+        const bool alone = w > right - kMargin;
+        if (x > kMargin && (alone || x + w > right)) {
             ++row;
             x = kMargin;
         }
         tab.row = row;
-        tab.rect = QRect(x, 0, w, tabHeight());
-        x += w;
+        tab.rect = QRect(alone ? (width() - w) / 2 : x, 0, w, tabHeight());
+        x = alone ? right : x + w;
     }
     m_rowCount = m_tabs.empty() ? 0 : row + 1;
 
@@ -145,23 +156,9 @@ int CTabControl::tabAt(const QPoint& point) const {
     return -1;
 }
 
-QFont CTabControl::captionFont(const Tab& tab) const {
-    // A caption a little wider than its tab is drawn in a smaller font, so it stays whole;
-    // only a much wider one is cut.
-    QFont font = this->font();
-    const int room = tab.rect.width() - textSpace();
-    const qreal needed = QFontMetricsF(font).horizontalAdvance(tab.caption);
-    if (needed > room && needed * kSmallestCaptionScale <= room && font.pointSizeF() > 0) {
-        // A little below the exact ratio: glyph widths do not scale exactly.
-        font.setPointSizeF(font.pointSizeF() * room / needed * 0.98);
-    }
-    return font;
-}
-
 QString CTabControl::shownCaption(int index) const {
     const Tab& tab = m_tabs[static_cast<size_t>(index)];
-    return QFontMetrics(captionFont(tab))
-        .elidedText(tab.caption, Qt::ElideRight, tab.rect.width() - textSpace());
+    return fontMetrics().elidedText(tab.caption, Qt::ElideRight, textRoom(tab));
 }
 
 void CTabControl::paintEvent(QPaintEvent*) {
@@ -181,11 +178,12 @@ void CTabControl::paintEvent(QPaintEvent*) {
         QStyleOptionTab option;
         option.initFrom(this);
         option.shape = QTabBar::RoundedNorth;
+        // A tab as wide as the control keeps its sides inside it when raised.
         option.rect = selected
                           ? tab.rect.adjusted(-kSelectedRaise, -kSelectedRaise, kSelectedRaise, 1)
+                                .intersected(rect())
                           : tab.rect;
-        const QFont captionFont = this->captionFont(tab);
-        option.fontMetrics = QFontMetrics(captionFont);
+        option.fontMetrics = fontMetrics();
         option.text = shownCaption(i);
         option.row = tab.row;
         const bool first = i == 0 || m_tabs[static_cast<size_t>(i - 1)].row != tab.row;
@@ -203,12 +201,12 @@ void CTabControl::paintEvent(QPaintEvent*) {
         }
         // Some styles fill a selected tab well below its rectangle, over the page.
         painter.save();
-        painter.setFont(captionFont);
         painter.setClipRect(option.rect);
         style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
         // The caption is drawn here: the style's own label keeps its wider padding clear and
         // would cut the ends of a caption that fits this control's padding.
-        const QRect text = tab.rect.adjusted(kTextHPadding, 0, -kTextHPadding, 0);
+        const int padding = (tab.rect.width() - textRoom(tab)) / 2;
+        const QRect text = tab.rect.adjusted(padding, 0, -padding, 0);
         style()->drawItemText(&painter, text, Qt::AlignCenter | Qt::TextShowMnemonic,
                               option.palette, option.state & QStyle::State_Enabled, option.text,
                               QPalette::WindowText);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -28,8 +27,8 @@ public:
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     QWidget* page(int index) const;
-    // The caption as the tab draws it: whole, in a smaller font when it is a little too
-    // wide, or cut with an ellipsis.
+    // The caption as the tab draws it, in the control's font: whole, or cut with an ellipsis
+    // when it is wider than the control.
     QString shownCaption(int index) const;
     // In the control's coordinates.
     QRect pageArea() const;
@@ -65,10 +64,11 @@ private:
     void layoutTabs();
     void placePage(const Tab& tab) const;
     int tabAt(const QPoint& point) const;
+    int textWidth(const QString& caption) const;
     int tabWidth(const QString& caption) const;
+    int textRoom(const Tab& tab) const;
     int tabHeight() const;
     int textSpace() const;
-    QFont captionFont(const Tab& tab) const;
 
     std::vector<Tab> m_tabs;
     int m_current = -1;

@@ -1,14 +1,24 @@
 #include "app/QtPlatform.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <algorithm>
 
+#include "app/CFileDialog.h"
 #include "app/CFolderChooserDialog.h"
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
@@ -121,9 +131,7 @@ void MatchEveryFileForStarDotStar(QFileDialog& dialog, const QString& filter) {
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
                                          QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
-    // Qt's own dialog behaves the same on every desktop and under the tests.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    CFileDialog dialog(PublishedMainWindow(), FromUtf8(request.title));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                        : QFileDialog::ExistingFile);
@@ -155,6 +163,92 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
     return dialog.selectedFiles().constFirst().toStdString();
 }
 
+// Qt's box wraps a text wider than half the screen and grows with its lines past the screen's
+// bottom. A listing (lines indented with a tab, as the connection report's tables) or a text
+// taller than the screen is shown unwrapped in a scrolling area instead, and the box keeps
+// within the screen with its buttons on it.
+void FitLongText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!label || !grid || !buttons) {
+        return;
+    }
+    const int index = grid->indexOf(label);
+    if (index < 0) {
+        return;
+    }
+    auto* text = new QLabel(label->text());
+    text->setObjectName(QStringLiteral("longText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(false);
+    text->setTextInteractionFlags(label->textInteractionFlags());
+    text->setFont(label->font());
+    const QSize whole = text->sizeHint();
+
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        delete text;
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // Beside the text: the margins, the icon's column; above and below it: the margins, the
+    // buttons, the title bar and the window's frame (a few lines of text in all).
+    const QMargins margins = grid->contentsMargins();
+    int besideWidth = margins.left() + margins.right() + grid->horizontalSpacing();
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        besideWidth += icon->sizeHint().width();
+    }
+    const int lineHeight = box.fontMetrics().height();
+    const int aroundHeight = margins.top() + margins.bottom() + 2 * grid->verticalSpacing() +
+                             buttons->sizeHint().height() + 3 * lineHeight;
+    // Qt's box is never wider than this; the window's frame comes on top.
+    const int widest =
+        (available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000)) -
+        lineHeight;
+    const int roomWidth = std::max(lineHeight, widest - besideWidth);
+    const int roomHeight = std::max(lineHeight, available.height() - aroundHeight);
+
+    const bool listing = label->text().contains(QStringLiteral("\n\t")) ||
+                         label->text().startsWith(QLatin1Char('\t'));
+    if (!listing && whole.height() <= roomHeight) {
+        delete text;
+        return;
+    }
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("longTextArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(text);
+    const int bar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize size = whole;
+    const bool tall = whole.height() > roomHeight;
+    const bool wide = whole.width() + (tall ? bar : 0) > roomWidth;
+    size.rwidth() += tall ? bar : 0;
+    size.rheight() += wide ? bar : 0;
+    area->setFixedSize(std::min(size.width(), roomWidth), std::min(size.height(), roomHeight));
+
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    // The box's own label keeps the text, as the box reports it, out of sight.
+    label->hide();
+    grid->addWidget(area, row, column, rowSpan, columnSpan);
+    // What the style adds around the text escapes the reckoning above; the box's layout
+    // tells it, and the area gives it up.
+    grid->invalidate();
+    const QSize total = grid->totalMinimumSize();
+    const QSize over(std::max(0, total.width() - widest),
+                     std::max(0, total.height() - (available.height() - 3 * lineHeight)));
+    if (!over.isNull()) {
+        area->setFixedSize(area->minimumSize() - over);
+    }
+}
+
 }  // namespace
 
 MessageAnswer QtPlatform::ShowMessage(const MessageBoxRequest& request) {
@@ -168,6 +262,7 @@ MessageAnswer QtPlatform::ShowMessage(const MessageBoxRequest& request) {
                                       QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    FitLongText(box);
     return Answer(box.exec(), request.buttons);
 }
 

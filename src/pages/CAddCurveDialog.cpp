@@ -54,8 +54,6 @@ CAddCurveDialog::CAddCurveDialog(QWidget* parent) : QDialog(parent) {
 
     QLineEdit* directory = m_directory->edit();
     directory->setText(FromCp1251(GlobalSettings().defaultCurveDirectory.view()));
-    // A path longer than the edit shows its beginning, as a Windows edit does.
-    directory->setCursorPosition(0);
     CFieldEditGuard::Attach(m_name);
     CFieldEditGuard::Attach(directory);
 

@@ -13,6 +13,7 @@
 #include "pages/CPathEdit.h"
 #include "pages/CWrappingRadioButton.h"
 #include "pages/Cp1251Text.h"
+#include "pages/RadioTabStop.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -58,6 +59,7 @@ CCssOutputPage::CCssOutputPage(QWidget* parent) : CSettingsPage(parent) {
         m_formatGroup->addButton(button, static_cast<int>(i));
         formatColumn->addWidget(button);
     }
+    KeepTabStopOnSelected(m_formatGroup->buttons());
     column->addWidget(formatBox);
 
     auto* label =

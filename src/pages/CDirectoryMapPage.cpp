@@ -49,6 +49,8 @@ CDirectoryMapPage::CDirectoryMapPage(QWidget* parent) : CSettingsPage(parent) {
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the buttons, as from the other lists; arrows move in it.
+    m_list->setTabKeyNavigation(false);
     m_list->setWordWrap(false);
     m_list->setSortingEnabled(false);
     m_list->verticalHeader()->hide();

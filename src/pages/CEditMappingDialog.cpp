@@ -61,9 +61,9 @@ CEditMappingDialog::CEditMappingDialog(Mode mode, int row, QWidget* parent)
         const DirectoryMapping& mapping = settings.mappings[static_cast<std::size_t>(m_row)];
         m_databaseDirectory->setText(FromCp1251(mapping.databaseDirectory.view()));
         m_localDirectory->edit()->setText(FromCp1251(mapping.localDirectory.view()));
-        // A path longer than the edit shows its beginning, as a Windows edit does.
+        // A name longer than the edit shows its beginning, as a Windows edit does (the path
+        // edit does so by itself).
         m_databaseDirectory->setCursorPosition(0);
-        m_localDirectory->edit()->setCursorPosition(0);
     }
     CFieldEditGuard::Attach(m_databaseDirectory);
     CFieldEditGuard::Attach(m_localDirectory->edit());

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "pages/CPathEdit.h"
+#include "pages/CTitledGroupBox.h"
 #include "pages/Cp1251Text.h"
+#include "pages/RadioTabStop.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
 #include "settings/CssDatabase.h"
@@ -46,27 +48,8 @@ QGroupBox* MakePair(const QString& title, QWidget* parent, QRadioButton*& left,
     right->setObjectName(QString::fromLatin1(rightName));
     row->addWidget(left);
     row->addWidget(right);
+    KeepTabStopOnSelected({left, right});
     return box;
-}
-
-// A group title a little too wide for the page in the dialog font is drawn whole in a
-// smaller one, as the tab control draws its captions; the group's controls keep the font.
-void FitTitle(QGroupBox* box, int width) {
-    const QFont font = box->font();
-    // Set as the children's own size, so that they no longer take the box's.
-    QFont own = font;
-    own.setPointSizeF(font.pointSizeF());
-    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        child->setFont(own);
-    }
-    constexpr qreal kSmallest = 0.85;
-    constexpr qreal kStep = 0.25;
-    QFont title = font;
-    while (box->minimumSizeHint().width() > width && font.pointSizeF() > 0 &&
-           title.pointSizeF() - kStep >= font.pointSizeF() * kSmallest) {
-        title.setPointSizeF(title.pointSizeF() - kStep);
-        box->setFont(title);
-    }
 }
 
 // Only the name goes into the settings: ZAQ finds the program on its own path.
@@ -99,7 +82,9 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     amplitude->setAlignment(Qt::AlignHCenter);
     column->addWidget(amplitude);
 
-    auto* fk = new QGroupBox(QStringLiteral("Параметры внешней программы F-K анализа"), frame);
+    // Its title is nearly as wide as the page: the box asks only the room the title takes.
+    auto* fk =
+        new CTitledGroupBox(QStringLiteral("Параметры внешней программы F-K анализа"), frame);
     fk->setAlignment(Qt::AlignHCenter);
     auto* grid = new QGridLayout(fk);
     grid->setContentsMargins(kBoxMargins);
@@ -118,9 +103,6 @@ COptionsPage::COptionsPage(QWidget* parent) : CSettingsPage(parent) {
     grid->addWidget(exchangeLabel, 2, 0);
     grid->addWidget(m_exchange, 3, 0);
     column->addWidget(fk);
-    const QMargins frameMargins = frame->contentsMargins();
-    FitTitle(fk, width() - frameMargins.left() - frameMargins.right() - kFrameMargins.left() -
-                     kFrameMargins.right());
 
     column->addWidget(makeSaveButton(frame), 0, Qt::AlignLeft);
     column->addStretch();

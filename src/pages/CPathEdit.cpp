@@ -24,6 +24,17 @@ CPathEdit::CPathEdit(const QString& name, QWidget* parent) : QWidget(parent) {
     row->addWidget(m_browse);
 
     connect(m_browse, &QPushButton::clicked, this, &CPathEdit::browseClicked);
+    // A path the program sets (from the settings or a chooser) shows its beginning, as a
+    // Windows edit does; the operator's own typing keeps its cursor. Qt tells of an edit by
+    // the operator just before the change itself.
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_operatorEdit = true; });
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        if (m_operatorEdit) {
+            m_operatorEdit = false;
+        } else {
+            m_edit->setCursorPosition(0);
+        }
+    });
 }
 
 void CPathEdit::setSpacing(int spacing) {

@@ -9,7 +9,8 @@ namespace zaq {
 
 // An edit for a path with its "..." button on the right, as every path field of the pages
 // and their dialogs has it. The edit takes the name given, the button that name with
-// "Browse" appended; the owner labels the edit and decides what the button chooses.
+// "Browse" appended; the owner labels the edit and decides what the button chooses. A text
+// set by the program is shown from its start.
 class CPathEdit : public QWidget {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ signals:
 private:
     QLineEdit* m_edit = nullptr;
     QPushButton* m_browse = nullptr;
+    bool m_operatorEdit = false;
 };
 
 }  // namespace zaq

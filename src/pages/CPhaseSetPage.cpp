@@ -8,6 +8,7 @@
 
 #include "pages/CPhaseListDialog.h"
 #include "pages/DialogFields.h"
+#include "pages/RadioTabStop.h"
 #include "settings/PhaseSet.h"
 #include "settings/Settings.h"
 
@@ -26,6 +27,8 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
     auto* grid = new QGridLayout(frame);
     const QSize browseSize = DialogUnits(this, 19, 16);
 
+    // The four buttons come first in the tab order and make one group, then the "..."
+    // buttons beside them.
     m_group = new QButtonGroup(this);
     for (std::size_t set = 0; set < kSets; ++set) {
         const int number = static_cast<int>(set);
@@ -35,18 +38,20 @@ CPhaseSetPage::CPhaseSetPage(QWidget* parent) : CSettingsPage(parent) {
         m_group->addButton(radio, number);
         m_sets[set] = radio;
         grid->addWidget(radio, number, 0);
-        if (set < kListedSets) {
-            auto* list = new QPushButton(QStringLiteral("..."), frame);
-            list->setObjectName(QString::fromLatin1(kRadioNames[set]) + QStringLiteral("List"));
-            list->setFixedSize(browseSize);
-            m_lists[set] = list;
-            grid->addWidget(list, number, 1);
-            connect(list, &QPushButton::clicked, this, [this, number] {
-                CPhaseListDialog dialog(static_cast<PhaseSet>(number), this);
-                dialog.exec();
-            });
-        }
     }
+    for (std::size_t set = 0; set < kListedSets; ++set) {
+        const int number = static_cast<int>(set);
+        auto* list = new QPushButton(QStringLiteral("..."), frame);
+        list->setObjectName(QString::fromLatin1(kRadioNames[set]) + QStringLiteral("List"));
+        list->setFixedSize(browseSize);
+        m_lists[set] = list;
+        grid->addWidget(list, number, 1);
+        connect(list, &QPushButton::clicked, this, [this, number] {
+            CPhaseListDialog dialog(static_cast<PhaseSet>(number), this);
+            dialog.exec();
+        });
+    }
+    KeepTabStopOnSelected(m_group->buttons());
     grid->setRowStretch(static_cast<int>(kSets), 1);
     grid->addWidget(makeSaveButton(frame), static_cast<int>(kSets) + 1, 0, 1, 2, Qt::AlignHCenter);
 

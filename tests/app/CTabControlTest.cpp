@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QStringList>
@@ -122,6 +123,25 @@ TEST_F(TabControlTest, SelectedTabPaintsNothingOverThePageArea) {
             ASSERT_EQ(image.pixel(tab.center().x(), y), image.pixel(right, y)) << y;
         }
     }
+}
+
+// One font throughout: a caption too wide for the usual padding is drawn in the control's font
+// on a tab that takes the room it needs, a row and the margins of its own.
+TEST(TabControl, ACaptionNearlyAsWideAsTheControlKeepsTheFontOnATabOfItsOwnRow) {
+    CTabControl tabs;
+    const QString longest = QStringLiteral("Параметры сохранения данных в формате CSS 3.0");
+    const int width = QFontMetrics(tabs.font()).horizontalAdvance(longest);
+    tabs.resize(width + 6, 300);
+    tabs.addTab(QStringLiteral("БД ZAQ"), new QWidget);
+    const int index = tabs.addTab(longest, new QWidget);
+    tabs.addTab(QStringLiteral("Годографы"), new QWidget);
+    tabs.show();
+    EXPECT_EQ(tabs.shownCaption(index), longest);
+    // The caption and a border of at least 2 pixels on either side, inside the control.
+    EXPECT_GE(tabs.tabRect(index).width(), width + 4);
+    EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(index)));
+    EXPECT_NE(tabs.tabRect(index).top(), tabs.tabRect(0).top());
+    EXPECT_NE(tabs.tabRect(index).top(), tabs.tabRect(2).top());
 }
 
 }  // namespace

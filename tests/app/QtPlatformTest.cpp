@@ -3,25 +3,36 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/CFolderChooserDialog.h"
 #include "app/CResultView.h"
 #include "app/MainWindowReferences.h"
 #include "app/QtPlatform.h"
+#include "app/QtTranslations.h"
 #include "pages/CDirectoriesPage.h"
 #include "pages/CEditMappingDialog.h"
 #include "pages/COptionsPage.h"
@@ -192,6 +203,68 @@ TEST(QtPlatformTest, ABoxIsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
     }
 }
 
+// The connection report of a database with many tables, as Connect builds it.
+std::string ReportOfTables(int count, const std::string& prefix) {
+    std::string text =
+        "Источник данных: zaq\r\nПользователь: zaq\r\nКоличество таблиц: " + std::to_string(count) +
+        "\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += "\t" + prefix + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+TEST(QtPlatformTest, ALongListingScrollsUnwrappedInABoxThatKeepsWithinTheScreen) {
+    QtPlatform platform;
+    const std::string longName(61, 'T');
+    for (const std::string& prefix : {std::string("SITE"), longName}) {
+        SCOPED_TRACE(prefix);
+        QRect frame;
+        QRect screen;
+        QRect ok;
+        QStringList lines;
+        int shownWidth = 0;
+        int neededWidth = 0;
+        bool scrolls = false;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            frame = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
+            QAbstractButton* button = box->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (auto* text = box->findChild<QLabel*>(QStringLiteral("longText"))) {
+                lines = text->text().split(QLatin1Char('\n'));
+                shownWidth = text->width();
+                EXPECT_FALSE(text->wordWrap());
+                const QFontMetrics metrics(text->font());
+                for (const QString& line : lines) {
+                    neededWidth = std::max(neededWidth, metrics.horizontalAdvance(line));
+                }
+            }
+            if (auto* area = box->findChild<QScrollArea*>(QStringLiteral("longTextArea"))) {
+                scrolls = area->verticalScrollBar()->maximum() > 0;
+            }
+            EXPECT_EQ(box->text().count(QLatin1Char('\t')), 80);
+            // OK keeps the focus, so Enter still closes the box.
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            EXPECT_EQ(QApplication::focusWidget(), button);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        platform.ShowMessage({ReportOfTables(80, prefix), "Подключение к источнику данных!",
+                              MessageIcon::Information, MessageButtons::Ok, MessageOwner::None});
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " of " << screen.width() << "x" << screen.height();
+        EXPECT_TRUE(screen.contains(ok));
+        EXPECT_TRUE(scrolls);
+        ASSERT_EQ(lines.size(), 84);  // the last line break ends an empty line
+        EXPECT_EQ(lines[3], QString::fromStdString("\t" + prefix + "0"));
+        EXPECT_GE(shownWidth, neededWidth);
+    }
+}
+
 TEST(QtPlatformTest, ProgramChooserShowsItsFilterCaptionsAndItsSecondListsALinuxProgram) {
     TempDir dir;
     dir.write("fk.exe", "MZ");
@@ -255,6 +328,62 @@ TEST(QtPlatformTest, ProgramChooserShowsItsFilterCaptionsAndItsSecondListsALinux
               QStringLiteral("fkprog"));
     EXPECT_EQ(GlobalSettings().fkProgram, "fkprog");
     ResetGlobalSettings();
+}
+
+TEST(QtPlatformTest, FileDialogShowsSizesTypesAndDatesInRussianInColumnsWideEnough) {
+    ASSERT_TRUE(InstallRussianTranslations(*QApplication::instance()));
+    QtPlatform platform;
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("данные"));
+    dir.write("small.txt", std::string(202, 'x'));
+    dir.write("report.log", std::string(5000, 'x'));
+    // What a Russian desktop shows, written out by hand.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"данные", {"", "Папка"}},
+        {"small.txt", {"202 байта"}},
+        {"report.log", {"4,9 кБ"}},
+    };
+    std::map<std::string, std::vector<std::string>> shown;
+    std::vector<std::pair<int, int>> cut;  // column, the text's width beyond the column's
+    bool onScreen = false;
+    WhenModal([&](QWidget* modal) {
+        auto* view = modal->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QModelIndex root = view->rootIndex();
+        QAbstractItemModel* model = view->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 3; }, 10000));
+        const QFontMetrics metrics(view->font());
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QString name = model->index(row, 0, root).data().toString();
+            const QDateTime modified =
+                QFileInfo(QString::fromStdString(dir.file(name.toStdString()))).lastModified();
+            for (int column = 0; column < 4; ++column) {
+                const QString text = model->index(row, column, root).data().toString();
+                if (column == 1 || (column == 2 && name == QStringLiteral("данные"))) {
+                    shown[name.toStdString()].push_back(text.toStdString());
+                }
+                if (column == 3) {
+                    EXPECT_EQ(text.toStdString(),
+                              modified.toString(QStringLiteral("dd.MM.yyyy hh:mm")).toStdString());
+                }
+                // An item's text has a few pixels of margin on each side.
+                const int over = metrics.horizontalAdvance(text) + 8 - view->columnWidth(column);
+                if (over > 0) {
+                    cut.emplace_back(column, over);
+                }
+            }
+        }
+        // The columns are shown whole beside one another.
+        EXPECT_LE(view->header()->length(), view->viewport()->width());
+        onScreen = modal->screen()->availableGeometry().contains(modal->frameGeometry());
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    FileDialogRequest open;
+    open.initialPath = dir.path() + "/";
+    EXPECT_EQ(platform.ChooseOpenFile(open), std::nullopt);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(cut.empty()) << "column " << cut.front().first << " cuts by " << cut.front().second;
+    EXPECT_TRUE(onScreen);
 }
 
 class FolderChooserTest : public ::testing::Test {

@@ -144,5 +144,26 @@ TEST(ResultView, DrawsItsFrameInTheHighlightColourOnlyWhileFocused) {
     EXPECT_GT(highlightedOnTopEdge(), 10);
 }
 
+TEST(ResultView, CtrlHomeAndCtrlEndGoToTheStartAndTheEndOfTheReport) {
+    CResultView view;
+    view.resize(200, 100);
+    for (int i = 0; i < 100; ++i) {
+        view.appendLog(QStringLiteral("Checking column SITE.LAT %1\r\n").arg(i));
+    }
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Paging still works as before.
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
 }  // namespace
 }  // namespace zaq::test

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -95,6 +96,45 @@ TEST_F(CCssOutputPageTest, DirectoryEditAndChooserReachSettingsAndTheFile) {
     EXPECT_EQ(GlobalSettings().outputDirectory, "/tmp/x");
     Click(Child<QWidget>(page, "save"));
     EXPECT_EQ(value("CSS30DATAOUTPUT", "DIR"), "/tmp/x");
+}
+
+TEST_F(CCssOutputPageTest, TabIntoTheFormatsLandsOnTheSelectedOne) {
+    GlobalSettings().outputFormat = 1;
+    open();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    // The page is the window here: Tab from its last control comes round to its first.
+    QWidget* save = Child<QWidget>(page, "save");
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(1));
+    QTest::keyClick(button(1), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("outputDirectory"));
+}
+
+// As a Windows edit: a path the program sets shows its beginning, typing keeps its place.
+TEST_F(CCssOutputPageTest, ALongPathShowsItsStartAndTypingKeepsTheCursorWhereItTypes) {
+    const std::string path = "/data/" + std::string(200, 'x') + "/out";
+    GlobalSettings().outputDirectory = path;
+    open();
+    auto* edit = Child<QLineEdit>(page, "outputDirectory");
+    ASSERT_EQ(edit->text().toStdString(), path);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("/a"));
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+    EXPECT_EQ(GlobalSettings().outputDirectory, path + "/a");
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(edit->cursorPosition(), 1);
+
+    const std::string chosen = "/chosen/" + std::string(200, 'y');
+    platform.folders.push_back(chosen);
+    Click(Child<QWidget>(page, "outputDirectoryBrowse"));
+    EXPECT_EQ(edit->text().toStdString(), chosen);
+    EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 }  // namespace

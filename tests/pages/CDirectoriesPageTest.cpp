@@ -63,6 +63,8 @@ TEST_F(DirectoriesPageTest, EditsShowTheLoadedDirectoriesAndStoreEveryChange) {
     for (std::size_t i = 0; i < std::size(kEdits); ++i) {
         SCOPED_TRACE(kEdits[i]);
         EXPECT_EQ(edit(kEdits[i])->text().toStdString(), loaded[i]);
+        // The loaded path shows its start; the operator goes to its end to add to it.
+        QTest::keyClick(edit(kEdits[i]), Qt::Key_End);
         type(edit(kEdits[i]), "/ж");
         EXPECT_EQ(field(*fields[i]), std::string(loaded[i]) + "/ж");
         // No text is refused, the empty one included.

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -468,6 +469,27 @@ TEST_F(CDirectoryMapPageTest, LocalDirectoryChooserInTheDialogStoresOnlyOnOk) {
     Click(Child<QWidget>(page, "change"));
     ASSERT_TRUE(script.ran());
     EXPECT_EQ(GlobalSettings().mappings[0].localDirectory, "/picked");
+}
+
+TEST_F(CDirectoryMapPageTest, TabAndShiftTabLeaveTheListForTheButtonsWhileArrowsMoveInIt) {
+    setMappings(3);
+    open();
+    select({0});
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    list()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"mappings", "add", "change", "remove", "save"}));
+
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(list()->currentRow(), 1);
+    QTest::keyClick(list(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("save"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
 #include "SettingsPageTest.h"
@@ -247,6 +249,29 @@ TEST_F(COptionsPageTest, ExchangeDirectoryComesFromTheFolderChooser) {
     EXPECT_EQ(edit->text().size(), 600);
     save();
     EXPECT_EQ(value("FKEXT", "WFD"), std::string(511, 'd'));
+}
+
+// One font throughout: the F-K group's title, nearly as wide as the page, keeps the page's font
+// and is drawn whole inside its box.
+TEST_F(COptionsPageTest, EveryGroupTitleIsDrawnWholeInThePagesFont) {
+    open();
+    for (const QGroupBox* box : page.findChildren<QGroupBox*>()) {
+        if (box->title().isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(box->title().toStdString());
+        EXPECT_EQ(box->font(), page.font());
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        EXPECT_GE(label.width(), box->fontMetrics().horizontalAdvance(box->title()));
+        EXPECT_TRUE(box->rect().contains(label));
+        EXPECT_LE(box->minimumSizeHint().width(), box->width());
+    }
 }
 
 }  // namespace

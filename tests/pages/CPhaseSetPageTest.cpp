@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 #include "SettingsPageTest.h"
 #include "pages/CPhaseSetPage.h"
@@ -109,6 +111,31 @@ TEST_F(CPhaseSetPageTest, ListButtonsOpenTheirSetsListAndOnlyRememberStores) {
     save();
     EXPECT_EQ(value("PRESELECTED PHASES", "Teleseismic"), "S;");
     EXPECT_EQ(value("PRESELECTED PHASES", "Local"), "P;S;");
+}
+
+// A set is one tab stop, on its selected button, as in a Windows dialog's group.
+TEST_F(CPhaseSetPageTest, TabIntoTheSetsLandsOnTheSelectedOne) {
+    GlobalSettings().activePhaseSet = 2;
+    open();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto after = [](QWidget* from, Qt::Key key) {
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget()->objectName().toStdString();
+    };
+    // The page is the window here: Tab from its last control comes round to its first.
+    EXPECT_EQ(after(Child<QWidget>(page, "save"), Qt::Key_Tab), "local");
+    EXPECT_EQ(after(Child<QWidget>(page, "teleseismicList"), Qt::Key_Backtab), "local");
+    EXPECT_EQ(after(Child<QWidget>(page, "local"), Qt::Key_Tab), "teleseismicList");
+    EXPECT_EQ(after(Child<QWidget>(page, "localList"), Qt::Key_Tab), "save");
+
+    Click(Child<QWidget>(page, "full"));
+    EXPECT_EQ(after(Child<QWidget>(page, "save"), Qt::Key_Tab), "full");
+    // The arrows still move the selection inside the set.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(shownSet(), 2);
+    EXPECT_EQ(after(Child<QWidget>(page, "save"), Qt::Key_Tab), "local");
 }
 
 }  // namespace
