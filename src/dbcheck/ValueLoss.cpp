@@ -189,16 +189,26 @@ std::string Fill(std::string_view form, std::string_view column) {
 }
 
 // A text of the new length holds the value's own text form, which is what a text column
-// then reads.
-std::string TooLong(bool postgres, Family family, std::string_view column,
-                    std::string_view length) {
+// then reads. A floating value's text may hold fewer digits than the value (MariaDB writes a
+// FLOAT with six, PostgreSQL with extra_float_digits below 1): it must read back the same.
+std::string TooLong(bool postgres, int dataType, std::string_view column, std::string_view length) {
+    const Family family = FamilyOf(dataType);
+    std::string condition;
     if (postgres) {
-        return Format("char_length(%s::text) > %s", {column, length});
+        condition = Format("char_length(%s::text) > %s", {column, length});
+    } else if (family == Family::Text) {
+        condition = Format("char_length(%s) > %s", {column, length});
+    } else {
+        condition = Format("char_length(cast(%s as char)) > %s", {column, length});
     }
-    if (family == Family::Text) {
-        return Format("char_length(%s) > %s", {column, length});
+    if (family == Family::Approximate) {
+        const bool single = dataType == SQL_REAL;
+        condition += postgres ? Format(" or %s::text::%s <> %s",
+                                       {column, single ? "float4" : "float8", column})
+                              : Format(" or cast(cast(%s as char) as %s) <> %s",
+                                       {column, single ? "float" : "double", column});
     }
-    return Format("char_length(cast(%s as char)) > %s", {column, length});
+    return condition;
 }
 
 }  // namespace
@@ -218,7 +228,7 @@ std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentD
         if (family == Family::Other || !AllDigits(wanted.length)) {
             return std::string(kEvery);
         }
-        return TooLong(postgres, family, column, wanted.length);
+        return TooLong(postgres, presentDataType, column, wanted.length);
     }
     const Forms* forms = nullptr;
     if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {
