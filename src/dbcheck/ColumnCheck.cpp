@@ -126,8 +126,8 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
         sql = AlterColumnStatement(type, missing, table, column, wantedType, kept->attributes);
     }
     if (!missing) {
-        if (auto condition =
-                ChangedValueCondition(type, present.type.dataType, column, wantedType)) {
+        if (auto condition = ChangedValueCondition(type, present.type.dataType, column, wantedType,
+                                                   present.type.columnSize)) {
             // A count proves nothing of rows it cannot see or values it cannot read.
             if (type == DatabaseType::Postgres) {
                 auto facts = ReadPostgresColumnFacts(table, column, run);

@@ -211,17 +211,56 @@ std::string TooLong(bool postgres, int dataType, std::string_view column, std::s
     return condition;
 }
 
+// Where the conversions were not measured, only a change that no value can fail: narrow text
+// to a text at least as long, a small integer to INT or a floating type, a floating type to a
+// wider one, a date to a date and time.
+bool PureWidening(int dataType, std::optional<long> size, const Wanted& wanted) {
+    const Family family = FamilyOf(dataType);
+    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR")) {
+        if (!AllDigits(wanted.length) || wanted.length.size() > 9) {
+            return false;
+        }
+        long length = 0;
+        for (char c : wanted.length) {
+            length = length * 10 + (c - '0');
+        }
+        return (dataType == SQL_CHAR || dataType == SQL_VARCHAR) && size && *size > 0 &&
+               *size <= length;
+    }
+    if (!wanted.length.empty()) {
+        return false;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {
+        return family == Family::Integer;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "FLOAT") ||
+        EqualsIgnoringAsciiCase(wanted.base, "DOUBLE")) {
+        return family == Family::Integer || family == Family::Approximate;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "DATETIME") ||
+        EqualsIgnoringAsciiCase(wanted.base, "DATE")) {
+        return family == Family::Date;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentDataType,
                                                  std::string_view column,
-                                                 std::string_view wantedType) {
+                                                 std::string_view wantedType,
+                                                 std::optional<long> presentSize) {
     const bool postgres = type == DatabaseType::Postgres;
-    if (!postgres && type != DatabaseType::MySql) {
-        return std::nullopt;
-    }
     const Family family = FamilyOf(presentDataType);
     const Wanted wanted = Split(wantedType);
+    if (!postgres && type != DatabaseType::MySql) {
+        // Not every server refuses what it cannot keep: SQL Server cuts a FLOAT of 1.5 to an
+        // INT of 1 without a word. Every value counts where a value could change.
+        if (PureWidening(presentDataType, presentSize, wanted)) {
+            return std::nullopt;
+        }
+        return std::string(kEvery);
+    }
     if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR")) {
         // Bytes of a binary column turn into other text on the way (PostgreSQL's \x form,
         // MariaDB's '?' for what the character set lacks): every value counts.
