@@ -113,6 +113,7 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
         run.Withhold(reason, sql, Format(kWithheldLine, {column, table, wantedType, reason}));
     };
     // Types, columns and tables whose values a count cannot vouch for are not changed.
+    std::string defaultLiteral;
     if (!missing && type == DatabaseType::MySql) {
         auto kept = ReadKeptDefinition(table, column, wantedType, run);
         if (!kept) {
@@ -124,10 +125,11 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
             return;
         }
         sql = AlterColumnStatement(type, missing, table, column, wantedType, kept->attributes);
+        defaultLiteral = kept->defaultLiteral;
     }
     if (!missing) {
-        if (auto condition =
-                ChangedValueCondition(type, present.type.dataType, column, wantedType)) {
+        if (auto condition = ChangedValueCondition(type, present.type.dataType, column, wantedType,
+                                                   present.type.columnSize)) {
             // A count proves nothing of rows it cannot see or values it cannot read.
             if (type == DatabaseType::Postgres) {
                 auto facts = ReadPostgresColumnFacts(table, column, run);
@@ -148,6 +150,24 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
             if (*rows > 0) {
                 withhold(RowsReason(*rows));
                 return;
+            }
+        }
+        // The MODIFY repeats the DEFAULT, which the new type converts as it would a value:
+        // a DEFAULT '1.5' becomes 2 for an INT.
+        if (!defaultLiteral.empty()) {
+            if (auto condition = ChangedValueCondition(type, present.type.dataType, "C", wantedType,
+                                                       present.type.columnSize)) {
+                auto rows = CountRows(
+                    ChangedValueCount("(select " + defaultLiteral + " as C) as d", "C", *condition),
+                    run);
+                if (!rows) {
+                    withhold("its default couldn't be checked");
+                    return;
+                }
+                if (*rows > 0) {
+                    withhold("its default would be changed");
+                    return;
+                }
             }
         }
     }

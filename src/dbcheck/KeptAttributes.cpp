@@ -215,13 +215,38 @@ std::optional<std::vector<std::string_view>> Definitions(std::string_view create
     return std::nullopt;
 }
 
+// The literal after DEFAULT at tokens[at]: a quoted text, or a number as the server writes
+// it (its sign, digits, point and exponent run together). Empty for NULL or an expression.
+std::string DefaultLiteral(const std::vector<Token>& tokens, std::size_t at) {
+    if (at >= tokens.size()) {
+        return {};
+    }
+    if (tokens[at].text.front() == '\'') {
+        const bool alone = at + 1 == tokens.size() || !tokens[at + 1].leading.empty();
+        return alone ? std::string(tokens[at].text) : std::string();
+    }
+    std::string number;
+    bool digit = false;
+    for (std::size_t i = at; i < tokens.size() && (i == at || tokens[i].leading.empty()); ++i) {
+        for (char c : tokens[i].text) {
+            const bool isDigit = c >= '0' && c <= '9';
+            if (!isDigit && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') {
+                return {};
+            }
+            digit = digit || isDigit;
+        }
+        number += tokens[i].text;
+    }
+    return digit ? number : std::string();
+}
+
 }  // namespace
 
 KeptDefinition KeepDefinition(std::string_view createTable, std::string_view column,
                               std::string_view wantedType, bool noBackslashEscapes) {
     auto definitions = Definitions(createTable);
     if (!definitions) {
-        return {{}, "its definition couldn't be read"};
+        return {{}, {}, "its definition couldn't be read"};
     }
     for (std::string_view definition : *definitions) {
         auto tokens = Tokens(definition);
@@ -246,15 +271,19 @@ KeptDefinition KeepDefinition(std::string_view createTable, std::string_view col
             ++next;
         }
         if (EqualsIgnoringAsciiCase(typeWord, "enum") || EqualsIgnoringAsciiCase(typeWord, "set")) {
-            return {{}, "values of an ENUM or SET column can't be checked"};
+            return {{}, {}, "values of an ENUM or SET column can't be checked"};
         }
         const bool keepCharacterSet = TextType(wantedType);
         std::string kept;
+        std::string defaultLiteral;
         for (std::size_t i = next; i < tokens->size(); ++i) {
             const Token& t = (*tokens)[i];
+            if (IsWord(t, "DEFAULT")) {
+                defaultLiteral = DefaultLiteral(*tokens, i + 1);
+            }
             if (IsWord(t, "GENERATED") || (IsWord(t, "AS") && i + 1 < tokens->size() &&
                                            (*tokens)[i + 1].text.front() == '(')) {
-                return {{}, "it is a generated column"};
+                return {{}, {}, "it is a generated column"};
             }
             if (!keepCharacterSet && IsWord(t, "CHARACTER") && i + 2 < tokens->size() &&
                 IsWord((*tokens)[i + 1], "SET")) {
@@ -269,15 +298,17 @@ KeptDefinition KeepDefinition(std::string_view createTable, std::string_view col
             kept += t.text;
         }
         if (!noBackslashEscapes) {
-            return {kept, {}};
+            return {kept, defaultLiteral, {}};
         }
         std::string rewritten;
-        if (!WithoutBackslashEscapes(kept, rewritten)) {
-            return {{}, "its definition can't be written under NO_BACKSLASH_ESCAPES"};
+        std::string rewrittenDefault;
+        if (!WithoutBackslashEscapes(kept, rewritten) ||
+            !WithoutBackslashEscapes(defaultLiteral, rewrittenDefault)) {
+            return {{}, {}, "its definition can't be written under NO_BACKSLASH_ESCAPES"};
         }
-        return {rewritten, {}};
+        return {rewritten, rewrittenDefault, {}};
     }
-    return {{}, "its definition couldn't be found"};
+    return {{}, {}, "its definition couldn't be found"};
 }
 
 std::optional<KeptDefinition> ReadKeptDefinition(std::string_view table, std::string_view column,

@@ -14,6 +14,9 @@ class CheckRun;
 // COMMENT, a CHECK of the column and, from text to text, its character set and collation.
 struct KeptDefinition {
     std::string attributes;  // starts with a blank unless empty
+    // The DEFAULT when it is a literal, a quoted text or a number, written as the MODIFY
+    // writes it: the new type converts it as it converts a stored value. Empty otherwise.
+    std::string defaultLiteral;
     // Why the change is not to be made; empty when it may.
     std::string withheld;
 };

@@ -189,36 +189,85 @@ std::string Fill(std::string_view form, std::string_view column) {
 }
 
 // A text of the new length holds the value's own text form, which is what a text column
-// then reads.
-std::string TooLong(bool postgres, Family family, std::string_view column,
-                    std::string_view length) {
+// then reads. A floating value's text may hold fewer digits than the value (MariaDB writes a
+// FLOAT with six, PostgreSQL with extra_float_digits below 1): it must read back the same.
+std::string TooLong(bool postgres, int dataType, std::string_view column, std::string_view length) {
+    const Family family = FamilyOf(dataType);
+    std::string condition;
     if (postgres) {
-        return Format("char_length(%s::text) > %s", {column, length});
+        condition = Format("char_length(%s::text) > %s", {column, length});
+    } else if (family == Family::Text) {
+        condition = Format("char_length(%s) > %s", {column, length});
+    } else {
+        condition = Format("char_length(cast(%s as char)) > %s", {column, length});
     }
-    if (family == Family::Text) {
-        return Format("char_length(%s) > %s", {column, length});
+    if (family == Family::Approximate) {
+        const bool single = dataType == SQL_REAL;
+        condition += postgres ? Format(" or %s::text::%s <> %s",
+                                       {column, single ? "float4" : "float8", column})
+                              : Format(" or cast(cast(%s as char) as %s) <> %s",
+                                       {column, single ? "float" : "double", column});
     }
-    return Format("char_length(cast(%s as char)) > %s", {column, length});
+    return condition;
+}
+
+// Where the conversions were not measured, only a change that no value can fail: narrow text
+// to a text at least as long, a small integer to INT or a floating type, a floating type to a
+// wider one, a date to a date and time.
+bool PureWidening(int dataType, std::optional<long> size, const Wanted& wanted) {
+    const Family family = FamilyOf(dataType);
+    if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR")) {
+        if (!AllDigits(wanted.length) || wanted.length.size() > 9) {
+            return false;
+        }
+        long length = 0;
+        for (char c : wanted.length) {
+            length = length * 10 + (c - '0');
+        }
+        return (dataType == SQL_CHAR || dataType == SQL_VARCHAR) && size && *size > 0 &&
+               *size <= length;
+    }
+    if (!wanted.length.empty()) {
+        return false;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {
+        return family == Family::Integer;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "FLOAT") ||
+        EqualsIgnoringAsciiCase(wanted.base, "DOUBLE")) {
+        return family == Family::Integer || family == Family::Approximate;
+    }
+    if (EqualsIgnoringAsciiCase(wanted.base, "DATETIME") ||
+        EqualsIgnoringAsciiCase(wanted.base, "DATE")) {
+        return family == Family::Date;
+    }
+    return false;
 }
 
 }  // namespace
 
 std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentDataType,
                                                  std::string_view column,
-                                                 std::string_view wantedType) {
+                                                 std::string_view wantedType,
+                                                 std::optional<long> presentSize) {
     const bool postgres = type == DatabaseType::Postgres;
-    if (!postgres && type != DatabaseType::MySql) {
-        return std::nullopt;
-    }
     const Family family = FamilyOf(presentDataType);
     const Wanted wanted = Split(wantedType);
+    if (!postgres && type != DatabaseType::MySql) {
+        // Not every server refuses what it cannot keep: SQL Server cuts a FLOAT of 1.5 to an
+        // INT of 1 without a word. Every value counts where a value could change.
+        if (PureWidening(presentDataType, presentSize, wanted)) {
+            return std::nullopt;
+        }
+        return std::string(kEvery);
+    }
     if (EqualsIgnoringAsciiCase(wanted.base, "VARCHAR")) {
         // Bytes of a binary column turn into other text on the way (PostgreSQL's \x form,
         // MariaDB's '?' for what the character set lacks): every value counts.
         if (family == Family::Other || !AllDigits(wanted.length)) {
             return std::string(kEvery);
         }
-        return TooLong(postgres, family, column, wanted.length);
+        return TooLong(postgres, presentDataType, column, wanted.length);
     }
     const Forms* forms = nullptr;
     if (EqualsIgnoringAsciiCase(wanted.base, "INT")) {

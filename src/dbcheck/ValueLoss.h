@@ -13,12 +13,14 @@ class CheckRun;
 // The SQL condition true for a row whose value in the column does not come back the same
 // through the wanted type: the server converts it there and back (or, where a conversion
 // would raise an error, first proves that it cannot) and compares the result with the stored
-// value, exactly as text where the value is text. presentDataType is the column's DATA_TYPE
-// as SQLColumns reports it. nullopt when no value can change (a pure widening) and on DBMSs
-// whose conversions were not measured here, whose own refusal is left to guard the data.
+// value, exactly as text where the value is text. presentDataType and presentSize are the
+// column's DATA_TYPE and COLUMN_SIZE as SQLColumns reports them. nullopt when no value can
+// change (a pure widening). On DBMSs whose conversions were not measured here every value
+// counts, unless the change is a widening no value can fail.
 std::optional<std::string> ChangedValueCondition(DatabaseType type, int presentDataType,
                                                  std::string_view column,
-                                                 std::string_view wantedType);
+                                                 std::string_view wantedType,
+                                                 std::optional<long> presentSize = std::nullopt);
 
 // The statement that counts such rows.
 std::string ChangedValueCount(std::string_view table, std::string_view column,

@@ -53,6 +53,7 @@ const Foreign kForeign[] = {
      "oracle",
      {
          "alter table FILELIST modify CALPER FLOAT",
+         "alter table SITE modify NINDEX INT",
          "alter table SITE modify COD VARCHAR(6)",
          "alter table SITECHAN add LCODE VARCHAR(8)",
          "drop index \"ZAQ\".\"IX_OLD\"",
@@ -69,6 +70,7 @@ const Foreign kForeign[] = {
      "MS SQL Server",
      {
          "alter table FILELIST alter column CALPER FLOAT NOT NULL",
+         "alter table SITE alter column NINDEX INT",
          "alter table SITE alter column COD VARCHAR(6)",
          "alter table SITECHAN add LCODE VARCHAR(8)",
          "drop index SITE.\"IX_OLD\"",
@@ -85,6 +87,7 @@ const Foreign kForeign[] = {
      "access",
      {
          "alter table FILELIST alter CALPER DOUBLE",
+         "alter table SITE alter NINDEX INT",
          "alter table SITE alter COD VARCHAR(6)",
          "alter table SITECHAN add LCODE VARCHAR(8)",
          "drop index `IX_OLD` on SITE",
@@ -168,7 +171,8 @@ TEST_P(ForeignDbmsStatements, FirstRunSendsTheStructureChangesInTheDbmssOwnSynta
     }
     EXPECT_EQ(changes, f.changes) << "every statement sent:\n" << all;
     EXPECT_TRUE(summary.connected);
-    EXPECT_EQ(summary.refused, 0);
+    // FILELIST.FOFF's 1.5 is held back.
+    EXPECT_EQ(summary.refused, 1);
     EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
     EXPECT_EQ(CurrentDatabaseType(), RecognizeDatabaseType(f.dbmsName));
 }
@@ -186,6 +190,13 @@ TEST_P(ForeignDbmsStatements, FirstRunReportsWhatTheCatalogueShowed) {
         << report;
     EXPECT_NE(report.find("Type of column CALPER (table FILELIST) has been changed to " +
                           std::string(f.floating) + "\r\n"),
+              std::string::npos);
+    // The server's own conversion is not trusted: SQL Server truncates 1.5 to 1 unasked.
+    EXPECT_NE(report.find("Type of column FOFF (table FILELIST) hasn't been changed to INT: 1 row "
+                          "holds a value that would be changed or lost\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Type of column NINDEX (table SITE) has been changed to INT\r\n"),
               std::string::npos);
     EXPECT_NE(report.find("Column LCODE has been added to table SITECHAN.\r\nType: VARCHAR(8)\r\n"),
               std::string::npos);

@@ -59,6 +59,42 @@ TEST(KeptAttributes, ModifyRepeatsTheServersOwnDefinitionWithOnlyTheTypeReplaced
     }
 }
 
+TEST(KeptAttributes, DefaultIsTakenWhenItIsALiteral) {
+    struct Case {
+        const char* column;
+        bool noBackslashEscapes;
+        const char* literal;
+    };
+    const Case cases[] = {
+        {"a", false, "'x'"},          {"b", false, ""},  {"d", false, "'C:\\\\data\\\\n'"},
+        {"d", true, "'C:\\data\\n'"}, {"f", false, "5"}, {"g", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(
+            KeepDefinition(kCreateTable, c.column, "INT", c.noBackslashEscapes).defaultLiteral,
+            c.literal);
+    }
+    // As MariaDB 10.11 wrote these.
+    constexpr char kDefaults[] = R"(CREATE TABLE `t` (
+  `y` double DEFAULT -0.5,
+  `k` double(10,2) DEFAULT 1.50 COMMENT 'x',
+  `e` double DEFAULT 1e20,
+  `b` timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE current_timestamp(),
+  `h` varchar(10) DEFAULT concat('a','b'),
+  `x` int(11) DEFAULT (1 + 2)
+))";
+    const Case written[] = {
+        {"y", false, "-0.5"}, {"k", false, "1.50"}, {"e", false, "1e20"},
+        {"b", false, ""},     {"h", false, ""},     {"x", false, ""},
+    };
+    for (const Case& c : written) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(KeepDefinition(kDefaults, c.column, "INT", c.noBackslashEscapes).defaultLiteral,
+                  c.literal);
+    }
+}
+
 TEST(KeptAttributes, NewlineInADefaultUnderNoBackslashEscapesIsWrittenAsItself) {
     KeptDefinition kept = KeepDefinition("CREATE TABLE `t` (\n  `v` varchar(9) DEFAULT 'x\\ny'\n)",
                                          "v", "VARCHAR(12)", true);

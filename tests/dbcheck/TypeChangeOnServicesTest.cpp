@@ -263,6 +263,31 @@ TEST_P(MariaDbTypeChange, ModifyKeepsChecksCompressionAndDefaultsAndLeavesWhatIt
     EXPECT_EQ(Value("select concat(FOFF, ' ', CALIB) from FILELIST where NINDEX = 2"), "300 10");
 }
 
+// MariaDB converts the DEFAULT a MODIFY repeats as it converts a value, in every sql_mode,
+// without a word: VARCHAR DEFAULT '1.5' became INT DEFAULT 2.
+TEST_P(MariaDbTypeChange, ModifyIsHeldBackWhenTheNewTypeWouldChangeTheDefault) {
+    for (const char* sql : {
+             "alter table FILELIST modify FOFF VARCHAR(10) DEFAULT '1.5'",
+             "alter table FILELIST modify TEND DECIMAL(10,2) DEFAULT 0.5",
+         }) {
+        ASSERT_EQ(session->Exec(sql), std::nullopt) << sql;
+    }
+    zaq::test::ScriptedPlatform platform;
+    (void)CheckDatabase();
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_NE(platform.report.find("Type of column FOFF (table FILELIST) hasn't been changed to "
+                                   "INT: its default would be changed\r\n"),
+              std::string::npos)
+        << platform.report;
+    EXPECT_NE(platform.report.find("Type of column TEND (table FILELIST) has been changed to "
+                                   "DOUBLE\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Definition("FILELIST", "FOFF"),
+              (std::vector<std::string>{"YES", "'1.5'", "", "", "VARCHAR(10)"}));
+    EXPECT_EQ(Definition("FILELIST", "TEND"),
+              (std::vector<std::string>{"YES", "0.5", "", "", "DOUBLE"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, MariaDbTypeChange,
                          ::testing::Values(SqlMode{"Strict", "STRICT_ALL_TABLES"},
                                            SqlMode{"Forgiving", ""},

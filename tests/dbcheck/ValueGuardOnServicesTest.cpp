@@ -45,6 +45,8 @@ protected:
             case SQL_CHAR:
             case SQL_VARCHAR:
             case SQL_WVARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WLONGVARCHAR:
                 same = postgres ? "(C::text = " + value + ")::int"
                                 : "cast(cast(C as char) as binary) = cast(" + value + " as binary)";
                 break;
@@ -85,6 +87,20 @@ TEST_P(ValueGuard, CountsExactlyTheValuesTheServerWouldChangeOrRefuse) {
         EXPECT_EQ(LostByTheServer(c), c.lost);
     }
     EXPECT_GT(cases, 20);
+}
+
+// A data source may ask for fewer float digits (ConnSettings): the text then holds less than
+// the value.
+TEST_P(ValueGuard, FloatWhoseTextHoldsFewerDigitsCountsAsLostToText) {
+    if (GetParam().type != DatabaseType::Postgres) {
+        GTEST_SKIP() << "MariaDB's FLOAT is in the table of cases";
+    }
+    ASSERT_EQ(session->Exec("set extra_float_digits = 0"), std::nullopt);
+    const test::ValueGuardCase c{DatabaseType::Postgres, "float8", SQL_FLOAT, "VARCHAR(40)",
+                                 "0.12345678901234568",  true};
+    EXPECT_EQ(CountFor(c.presentType, c.dataType, c.wanted, c.value), "1");
+    EXPECT_TRUE(LostByTheServer(c));
+    EXPECT_EQ(CountFor(c.presentType, c.dataType, c.wanted, "0.5"), "0");
 }
 
 TEST_P(ValueGuard, TargetTypeTheGuardDoesNotKnowCountsEveryValue) {

@@ -65,10 +65,33 @@ TEST(ValueLoss, TypesTheGuardDoesNotKnowAreCountedAllTheSame) {
     }
 }
 
-TEST(ValueLoss, DbmsWhoseConversionsWereNotMeasuredLeaveTheGuardToTheServer) {
+// SQL Server's own documentation: a float converted to an int is truncated, without an error.
+TEST(ValueLoss, DbmsWhoseConversionsWereNotMeasuredCountEveryValueUnlessTheChangeWidens) {
+    struct Case {
+        int dataType;
+        std::optional<long> size;
+        const char* wanted;
+        bool counted;
+    };
+    const Case cases[] = {
+        {SQL_DOUBLE, 53, "INT", true},          {SQL_DECIMAL, 30, "FLOAT", true},
+        {SQL_VARCHAR, 20, "INT", true},         {SQL_VARCHAR, 20, "VARCHAR(8)", true},
+        {SQL_WVARCHAR, 8, "VARCHAR(8)", true},  {SQL_VARCHAR, std::nullopt, "VARCHAR(8)", true},
+        {SQL_BIGINT, 19, "INT", true},          {SQL_TYPE_TIMESTAMP, 23, "DATE", true},
+        {SQL_INTEGER, 10, "BIGINT", true},      {SQL_VARCHAR, 4, "VARCHAR(6)", false},
+        {SQL_CHAR, 6, "VARCHAR(6)", false},     {SQL_SMALLINT, 5, "INT", false},
+        {SQL_INTEGER, 10, "FLOAT", false},      {SQL_REAL, 24, "DOUBLE", false},
+        {SQL_TYPE_DATE, 10, "DATETIME", false},
+    };
     for (DatabaseType dbms : {Access, MsSql, Oracle, Undefined}) {
-        EXPECT_EQ(ChangedValueCondition(dbms, SQL_DOUBLE, "C", "INT"), std::nullopt);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(LogWord(dbms)) + " " + std::to_string(c.dataType) + " -> " +
+                         c.wanted);
+            EXPECT_EQ(ChangedValueCondition(dbms, c.dataType, "C", c.wanted, c.size).has_value(),
+                      c.counted);
+        }
     }
+    EXPECT_EQ(ChangedValueCondition(MsSql, SQL_DOUBLE, "C", "INT", 53), "1 = 1");
 }
 
 TEST(ValueLoss, ColumnsWhoseRowsTheCheckMayNotAllSeeAreNotProved) {
