@@ -6,15 +6,15 @@
 
 #include "app/CSettingsApp.h"
 #include "platform/ProcessInfo.h"
+#include "platform/SettingsPlaces.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zaqsettings [chkdb] [zaq] [ODBC=dsn [USER=name [PASSWORD=secret]]]\n"
     "\n"
-    "Edits the settings of ZAQ (ZAQ.ini in the Windows directory: $WINDIR, else\n"
-    "$XDG_CONFIG_HOME/zaq or ~/.config/zaq; ./zaqsettings.ini is read instead when present),\n"
-    "tests its two database connections and checks the ZAQ database's structure.\n"
+    "Edits the settings of ZAQ, tests its two database connections and checks the ZAQ\n"
+    "database's structure.\n"
     "\n"
     "  chkdb             run the structure check at start (also /chkdb, -chkdb)\n"
     "  zaq               lock the connection and directory settings (also /zaq, -zaq)\n"
@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "                    connect with these values (read in capitals, as ZAQ passes them)\n"
     "  --help, --version print this text or the version and exit\n"
     "\n"
-    "Needs a display; zaqctl does the same work on a terminal.\n";
+    "Needs a display; zaqctl does the same work on a terminal.\n"
+    "\n";
 
 bool Set(const char* name) {
     const char* value = std::getenv(name);
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
+            std::fputs(zaq::kSettingsPlaces, stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

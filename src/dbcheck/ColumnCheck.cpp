@@ -10,6 +10,7 @@
 #include "dbcheck/AppendLog.h"
 #include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
+#include "dbcheck/CheckSteps.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
 #include "dbcheck/Identifier.h"
@@ -45,6 +46,8 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
     auto rows = run.Tables().Columns(table, run);
     if (!rows) {
         run.CountRefusal();
+        ReportStep(ColumnStep(table, column, StepAction::ReadColumns,
+                              "SQLColumns(" + std::string(table) + ")", StepOutcome::Refused));
         return present;
     }
     // The rows are the entry's own table's: take the column the statement will name.
@@ -109,8 +112,10 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
         missing ? std::string_view{} : KeptNullability(type, present.nullable));
 
     // A type change is run only when every stored value survives it as it is.
+    const StepAction action = missing ? StepAction::AddColumn : StepAction::ChangeColumnType;
     auto withhold = [&](const std::string& reason) {
         run.Withhold(reason, sql, Format(kWithheldLine, {column, table, wantedType, reason}));
+        ReportStep(ColumnStep(table, column, action, sql, StepOutcome::Withheld, reason));
     };
     // Types, columns and tables whose values a count cannot vouch for are not changed.
     std::string defaultLiteral;
@@ -176,9 +181,13 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
     if (!run.Allocate(statement)) {
         return;
     }
-    if (run.Execute(statement.get(), sql, table) == CheckRun::Outcome::Executed) {
+    const CheckRun::Outcome outcome = run.Execute(statement.get(), sql, table);
+    if (outcome == CheckRun::Outcome::Executed) {
         AppendLog(line + "\r\n");
     }
+    ReportStep(
+        ColumnStep(table, column, action, sql, StepOutcomeOf(outcome),
+                   outcome == CheckRun::Outcome::Refused ? StepMessage(statement.get()) : ""));
 }
 
 }  // namespace zaq::dbcheck

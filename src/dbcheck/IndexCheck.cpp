@@ -11,6 +11,7 @@
 #include "dbcheck/AppendLog.h"
 #include "dbcheck/CatalogueRows.h"
 #include "dbcheck/CheckRun.h"
+#include "dbcheck/CheckSteps.h"
 #include "dbcheck/DatabaseType.h"
 #include "dbcheck/Format.h"
 #include "dbcheck/Identifier.h"
@@ -38,14 +39,19 @@ constexpr char kUnreadable[] =
     "Couldn't read the whole name of index %s... (table: %s): it is left alone\r\n";
 
 // Executes the statement on a handle of its own and reports what became of it; a dry run
-// lists it instead.
-void ExecuteReported(const std::string& sql, const char* done, const char* failed,
-                     std::string_view index, std::string_view table, CheckRun& run) {
+// lists it instead. name is the index as the database spells it, index as the report shows it.
+void ExecuteReported(StepAction action, std::string_view name, const std::string& sql,
+                     const char* done, const char* failed, std::string_view index,
+                     std::string_view table, CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return;
     }
-    switch (run.Execute(statement.get(), sql, table)) {
+    const CheckRun::Outcome outcome = run.Execute(statement.get(), sql, table);
+    ReportStep(
+        IndexStep(table, name, action, sql, StepOutcomeOf(outcome),
+                  outcome == CheckRun::Outcome::Refused ? StepMessage(statement.get()) : ""));
+    switch (outcome) {
         case CheckRun::Outcome::Executed:
             AppendLog(Format(done, {index, table}));
             break;
@@ -76,6 +82,8 @@ std::string ForReport(std::string_view name) {
 void ReportUnreadable(std::string_view partialName, std::string_view table, CheckRun& run) {
     AppendLog(Format(kUnreadable, {ForReport(partialName), table}));
     run.CountRefusal();
+    ReportStep(IndexStep(table, partialName, StepAction::LeaveIndex, {}, StepOutcome::Withheld,
+                         "its whole name couldn't be read"));
 }
 
 }  // namespace
@@ -84,6 +92,8 @@ void DropStrayIndexes(std::string_view table, std::span<const std::string_view> 
                       CheckRun& run) {
     const auto rows = run.Tables().Indexes(table, run);
     if (!rows) {
+        ReportStep(IndexStep(table, {}, StepAction::ReadIndexes,
+                             "SQLStatistics(" + std::string(table) + ")", StepOutcome::Refused));
         return;
     }
     // An index with any row that could not be read whole is left alone, whatever its
@@ -134,6 +144,8 @@ bool CheckIndex(std::string_view table, std::string_view index, std::string& sch
     AppendLog(Format(kChecking, {index, table}));
     const auto rows = run.Tables().Indexes(table, run);
     if (!rows) {
+        ReportStep(IndexStep(table, index, StepAction::ReadIndexes,
+                             "SQLStatistics(" + std::string(table) + ")", StepOutcome::Refused));
         return false;
     }
 
@@ -235,7 +247,8 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
                CheckRun& run) {
     const std::string shown = ForReport(index);
     AppendLog(Format(kDropping, {shown, table}));
-    ExecuteReported(DropIndexStatement(run.Type(), table, run.Quote(index), run.Quote(schema)),
+    ExecuteReported(StepAction::DropIndex, index,
+                    DropIndexStatement(run.Type(), table, run.Quote(index), run.Quote(schema)),
                     kDropped, kNotDropped, shown, table, run);
 }
 
@@ -244,7 +257,8 @@ void CreateIndex(std::string_view table, std::string_view index, std::string_vie
     AppendLog(Format(kCreating, {index, table}));
     // The catalogue's own name goes as the catalogue writes it; only the schema came from
     // the database.
-    ExecuteReported(CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
+    ExecuteReported(StepAction::CreateIndex, index,
+                    CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
                     kCreated, kNotCreated, index, table, run);
 }
 

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/Platform.h"
 #include "platform/ProcessInfo.h"
+#include "platform/SettingsPlaces.h"
 #include "zaqctl/DbCommands.h"
+#include "zaqctl/ReportConsole.h"
 #include "zaqctl/SettingsCommands.h"
 
 namespace {
@@ -48,40 +51,67 @@ const Command kCommands[] = {
      "sources first, then the user ones, each sorted as the database pages list them.\n"
      "\nExit status: 0, or 2 for a usage error.\n",
      "0 listed, 2 usage"},
-    {"connect", RunConnectCommand, "[zaq|css]",
+    {"connect", RunConnectCommand, "[--json] [zaq|css]",
      "test the connection to the ZAQ or the CSS database",
      "Takes the settings as zaqsettings does at start (the connection words for the ZAQ\n"
      "database, the settings file for the rest), connects to the chosen database (zaq when\n"
      "none is named) and prints the connection report (data source, user, tables) on\n"
      "stdout, or the driver's error on stderr. The password is never printed.\n"
+     "With --json it prints one JSON object instead (see the README): the data source, the\n"
+     "user, whether it connected, the driver's message and the tables.\n"
      "\nExit status: 0 connected; 1 not connected (also when no CSS data source is set);\n"
      "2 for a usage error.\n",
      "0 connected, 1 not connected, 2 usage", true},
-    {"check", RunCheckCommand, "[--dry-run]",
+    {"check", RunCheckCommand, "[--dry-run] [--json] [--verbose]",
      "check and upgrade the ZAQ database's columns and indexes",
      "Loads the settings as `show` does, connects to the ZAQ database and brings its\n"
      "columns and indexes up to the layout ZAQ expects, printing the report on stdout\n"
-     "exactly as the result pane holds it; refused statements are reported on stderr.\n"
+     "as the result pane holds it (lines ending in LF); refused statements and connection\n"
+     "errors are reported on stderr, which stays empty when nothing went wrong.\n"
      "With --dry-run nothing is changed: every catalogue query runs and each statement\n"
      "that would run is printed on its own line, prefixed with \"-- \".\n"
+     "With --json stdout holds one JSON object instead of the report: every step (table,\n"
+     "column or index, action, statement, outcome, the driver's message) and a summary\n"
+     "(see the README). With --verbose the connection report goes to stderr first.\n"
      "\nExit status: 0 every step succeeded (dry run: nothing would change); 1 a statement\n"
      "or catalogue query was refused (dry run: something would change); 2 no connection to\n"
      "the ZAQ database could be opened, or a usage error.\n",
      "0 done, 1 refused (dry run: changes due), 2 no connection, usage", true},
 };
 
+bool HasPrefix(std::string_view word, std::string_view prefix) {
+    return word.size() >= prefix.size() &&
+           zaq::EqualsIgnoringAsciiCase(word.substr(0, prefix.size()), prefix);
+}
+
 bool IsConnectionWord(std::string_view word) {
-    for (std::string_view prefix : {"ODBC=", "USER=", "PASSWORD="}) {
-        if (word.size() >= prefix.size() &&
-            zaq::EqualsIgnoringAsciiCase(word.substr(0, prefix.size()), prefix)) {
-            return true;
+    return HasPrefix(word, "ODBC=") || HasPrefix(word, "USER=") || HasPrefix(word, "PASSWORD=");
+}
+
+// Loading takes USER= only after ODBC= and PASSWORD= only after USER=; a word it passes over
+// would otherwise leave the script believing it connected as someone else.
+void WarnOfIgnoredConnectionWords(const std::vector<std::string>& words) {
+    bool dataSource = false;
+    bool user = false;
+    for (const std::string& word : words) {
+        if (HasPrefix(word, "ODBC=")) {
+            dataSource = true;
+        } else if (HasPrefix(word, "USER=") && !dataSource) {
+            std::fprintf(stderr,
+                         "zaqctl: USER= without ODBC= before it is ignored; the connection "
+                         "comes from the settings file\n");
+        } else if (HasPrefix(word, "USER=")) {
+            user = true;
+        } else if (HasPrefix(word, "PASSWORD=") && !user) {
+            std::fprintf(stderr, "zaqctl: PASSWORD= without USER= before it is ignored\n");
         }
     }
-    return false;
 }
 
 void Usage(std::FILE* out) {
-    std::fprintf(out, "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND ...\n\n");
+    std::fprintf(out,
+                 "usage: zaqctl COMMAND ...\n"
+                 "       zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] connect|check ...\n\n");
     for (const Command& command : kCommands) {
         std::string line = std::string(command.name) + " " + std::string(command.arguments);
         std::fprintf(out, "  %-30s %.*s\n", line.c_str(), static_cast<int>(command.summary.size()),
@@ -93,9 +123,7 @@ void Usage(std::FILE* out) {
                  "\nConnection words go before connect or check. `zaqctl COMMAND --help` "
                  "describes a\ncommand and its exit statuses; `zaqctl --version` prints the "
                  "version.\n");
-    std::fprintf(out,
-                 "\nThe settings are those of zaqsettings: ./zaqsettings.ini when it exists, else\n"
-                 "ZAQ.ini in $WINDIR (or $XDG_CONFIG_HOME/zaq, or ~/.config/zaq).\n");
+    std::fprintf(out, "\n%s", zaq::kSettingsPlaces);
 }
 
 }  // namespace
@@ -135,11 +163,15 @@ int main(int argc, char** argv) {
         }
         for (const std::string& argument : arguments) {
             if (argument == "--help" || argument == "-h") {
-                std::printf(
-                    "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] %.*s %.*s\n\n%.*s",
-                    static_cast<int>(command.name.size()), command.name.data(),
-                    static_cast<int>(command.arguments.size()), command.arguments.data(),
-                    static_cast<int>(command.details.size()), command.details.data());
+                // Only the commands that take the connection words offer them.
+                std::printf("usage: zaqctl %s%.*s%s%.*s\n\n%.*s",
+                            command.takesConnectionWords
+                                ? "[ODBC=dsn [USER=user [PASSWORD=password]]] "
+                                : "",
+                            static_cast<int>(command.name.size()), command.name.data(),
+                            command.arguments.empty() ? "" : " ",
+                            static_cast<int>(command.arguments.size()), command.arguments.data(),
+                            static_cast<int>(command.details.size()), command.details.data());
                 return 0;
             }
         }
@@ -150,7 +182,13 @@ int main(int argc, char** argv) {
                          name.c_str());
             return 2;
         }
-        return command.run(arguments);
+        WarnOfIgnoredConnectionWords({words.begin(), words.begin() + first});
+        zaq::ctl::ReportConsole console;
+        zaq::InstallPlatform(&console);
+        const int status = command.run(arguments);
+        console.Finish();
+        zaq::InstallPlatform(nullptr);
+        return status;
     }
     std::fprintf(stderr, "zaqctl: unknown command \"%s\"\n\n", name.c_str());
     Usage(stderr);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # zaqsettings answers --help and --version anywhere, and without a window system it says so
-# in one line and fails, instead of Qt's abort.
+# in one line and fails, instead of Qt's abort. --help names every place of the settings file.
 #
 #   command_line.sh ZAQSETTINGS
 set -uo pipefail
@@ -13,6 +13,11 @@ bare() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" </dev/null; }
 
 out=$(bare "$app" --help 2>&1) || fail "--help exited with $?"
 [[ $out == "usage: zaqsettings "* ]] || fail "--help printed: $out"
+# Every place the settings file is looked for, in the order they are tried.
+places=$(printf '%s\n' "$out" | grep -o '^  [1-9]\. [^ ,]*' | tr '\n' ';')
+[[ $places == '  1. $WINDIR;  2. $WINEPREFIX/drive_c/windows;  3. $XDG_CONFIG_HOME/zaq;  4. ~/.wine/drive_c/windows;  5. $XDG_CONFIG_HOME/zaq;' ]] ||
+  fail "--help does not list every place of the settings file: $places"
+[[ $out == *./zaqsettings.ini* ]] || fail "--help does not name ./zaqsettings.ini"
 out=$(bare "$app" --version 2>&1) || fail "--version exited with $?"
 [[ $out =~ ^zaqsettings\ [0-9]+\.[0-9]+ ]] || fail "--version printed: $out"
 

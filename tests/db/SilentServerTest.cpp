@@ -155,8 +155,8 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
         const Outcome run = Zaqctl({"check"});
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
-        EXPECT_EQ(
-            run.out.rfind("Trying to get database type...\r\nDatabase type: undefined\r\n", 0), 0u)
+        EXPECT_EQ(run.out.rfind("Trying to get database type...\nDatabase type: undefined\n", 0),
+                  0u)
             << run.out;
         EXPECT_NE(run.err.find(server.mariadb ? "[ma-" : "timeout expired"), std::string::npos)
             << run.err;
@@ -182,11 +182,11 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
         EXPECT_TRUE(run.status == 1 || run.status == 2) << run.status << "\n" << run.err;
         EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
         const std::string type = server.mariadb ? "mysql" : "postgres";
-        EXPECT_EQ(run.out.rfind("Trying to get database type...\r\nDatabase type: " + type, 0), 0u)
+        EXPECT_EQ(run.out.rfind("Trying to get database type...\nDatabase type: " + type, 0), 0u)
             << run.out;
         // Said once, in the report and with the driver's own words.
-        EXPECT_NE(run.out.find("\r\nThe connection to the database was lost: the check "
-                               "stopped.\r\n"),
+        EXPECT_NE(run.out.find("\nThe connection to the database was lost: the check "
+                               "stopped.\n"),
                   std::string::npos)
             << run.out;
         EXPECT_EQ(run.out.find("Checking complete..."), std::string::npos) << run.out;

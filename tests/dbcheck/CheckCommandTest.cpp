@@ -51,7 +51,9 @@ TEST_F(CheckCommand, ExitStatusTellsWhetherSomethingWouldChangeOrWasRefused) {
     EXPECT_EQ(Run(dsn, user, password, {"--dry-run"}), 1);
     EXPECT_NE(platform.report.find("-- alter table FILELIST add LCODE VARCHAR(8)\r\n"),
               std::string::npos);
-    // Loading showed its connection report; the check itself shows nothing here.
+    // Neither loading (its connection report is for --verbose) nor the check shows a box.
+    EXPECT_EQ(platform.boxes.size(), 0u);
+    EXPECT_EQ(Run(dsn, user, password, {"--dry-run", "--verbose"}), 1);
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].caption, "Подключение к источнику данных!");
 

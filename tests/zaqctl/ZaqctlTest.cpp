@@ -322,8 +322,10 @@ TEST_F(ZaqctlTest, HelpListsTheCommandsAndUnknownCommandsAreRefused) {
     Outcome version = Zaqctl({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zaqctl ", 0), 0u) << version.out;
-    EXPECT_NE(help.out.find("usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] COMMAND"),
-              std::string::npos);
+    EXPECT_NE(help.out.find("usage: zaqctl COMMAND ...\n       zaqctl [ODBC=dsn [USER=user "
+                            "[PASSWORD=password]]] connect|check ...\n"),
+              std::string::npos)
+        << help.out;
     for (const char* command : {"show", "set", "dsn", "connect", "check"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos);
@@ -342,6 +344,74 @@ TEST_F(ZaqctlTest, HelpListsTheCommandsAndUnknownCommandsAreRefused) {
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("frobnicate"), std::string::npos);
     EXPECT_EQ(Zaqctl({}).status, 2);
+}
+
+TEST_F(ZaqctlTest, HelpNamesEveryPlaceTheSettingsFileIsLookedFor) {
+    const std::string help = Zaqctl({"--help"}).out;
+    // In the order they are tried.
+    std::size_t at = 0;
+    for (const char* place :
+         {"./zaqsettings.ini", "\n  1. $WINDIR,", "\n  2. $WINEPREFIX/drive_c/windows,",
+          "\n  3. $XDG_CONFIG_HOME/zaq (~/.config/zaq", "\n  4. ~/.wine/drive_c/windows,",
+          "\n  5. $XDG_CONFIG_HOME/zaq (~/.config/zaq) otherwise"}) {
+        at = help.find(place, at);
+        ASSERT_NE(at, std::string::npos) << place << "\n" << help;
+    }
+}
+
+TEST_F(ZaqctlTest, OnlyTheCommandsThatTakeConnectionWordsOfferThemInTheirUsage) {
+    const std::pair<const char*, const char*> usages[] = {
+        {"show", "usage: zaqctl show [--verbose]\n"},
+        {"set", "usage: zaqctl set SECTION.KEY=VALUE ...\n"},
+        {"dsn", "usage: zaqctl dsn\n"},
+        {"connect",
+         "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] connect [--json] "
+         "[zaq|css]\n"},
+        {"check",
+         "usage: zaqctl [ODBC=dsn [USER=user [PASSWORD=password]]] check [--dry-run] "
+         "[--json] [--verbose]\n"},
+    };
+    for (const auto& [command, usage] : usages) {
+        const std::string out = Zaqctl({command, "--help"}).out;
+        EXPECT_TRUE(out.starts_with(usage)) << out;
+    }
+}
+
+TEST_F(ZaqctlTest, ConnectionWordsThatLoadingPassesOverAreNamedOnStderr) {
+    // No data source anywhere: the connection fails at once, and the words are all that count.
+    scratch.write("odbc.ini", "");
+    scratch.write("odbcinst.ini", "");
+    test::ScopedEnv odbcini("ODBCINI", scratch.file("odbc.ini").c_str());
+    test::ScopedEnv odbcsysini("ODBCSYSINI", scratch.path().c_str());
+    windows.write("ZAQ.ini", "[DATABASE]\r\nODBC=zq_none\r\n");
+    const std::string user = "zaqctl: USER= without ODBC= before it is ignored";
+    const std::string password = "zaqctl: PASSWORD= without USER= before it is ignored";
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"USER=op"}, {user}},
+        {{"user=op", "PASSWORD=pw"}, {user, password}},
+        {{"USER=op", "ODBC=zq_none"}, {user}},
+        {{"ODBC=zq_none", "PASSWORD=pw"}, {password}},
+        {{"ODBC=zq_none", "USER=op", "PASSWORD=pw"}, {}},
+        {{"ODBC=zq_none"}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"connect", "check"}) {
+            std::vector<std::string> arguments = c.words;
+            arguments.push_back(command);
+            SCOPED_TRACE(c.words.front() + " " + command);
+            Outcome run = Zaqctl(arguments);
+            EXPECT_NE(run.status, 0);
+            for (const std::string& warning : {user, password}) {
+                const bool expected =
+                    std::find(c.warnings.begin(), c.warnings.end(), warning) != c.warnings.end();
+                EXPECT_EQ(run.err.find(warning) != std::string::npos, expected) << run.err;
+            }
+        }
+    }
 }
 
 }  // namespace
