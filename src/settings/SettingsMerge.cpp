@@ -173,35 +173,38 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
     }
 
     if (list.current) {
-        // The current entry is named by the base entry it is, or by its number beyond the list.
-        auto keptFrom = [&](std::uint16_t current, std::size_t count, auto baseEntry) {
-            const std::uint16_t was = base.*list.current;
-            if (current < count) {
-                return was < b.size() && baseEntry(current) == was;
-            }
-            return was >= b.size() && current == was;
+        // What a side's number selects: the base entry it is, kAdded for an entry of that
+        // side's own, kNone for a number beyond its list, which names no entry.
+        constexpr std::size_t kAdded = kNone - 1;
+        auto selected = [](std::uint16_t current, std::size_t count, auto baseEntry) {
+            return current < count ? baseEntry(current) : kNone;
         };
-        // Where the entry went, or the number as it was when it names no entry.
-        auto outOr = [](std::size_t at, std::uint16_t current, std::size_t count) {
-            if (current >= count) {
-                return current;
+        // Where the selected entry went, 65535 when it is gone. A number that named no entry
+        // stays while it still names none: it must not come to select an entry nobody chose.
+        auto placed = [&](std::uint16_t current, std::size_t count,
+                          const std::vector<std::size_t>& outOf) {
+            if (current < count) {
+                return outOf[current] == kNone ? kNoCurrent
+                                               : static_cast<std::uint16_t>(outOf[current]);
             }
-            return at == kNone ? kNoCurrent : static_cast<std::uint16_t>(at);
+            return current >= out.entries.size() ? current : kNoCurrent;
         };
         const std::uint16_t mineCurrent = mine.*list.current;
         const std::uint16_t theirsCurrent = theirs.*list.current;
-        const bool mineKept = keptFrom(
-            mineCurrent, m.size(), [&](std::size_t i) { return fromBase[i] ? origins[i] : kNone; });
-        const bool theirsKept =
-            keptFrom(theirsCurrent, t.size(), [&](std::size_t k) { return baseOfTheirs[k]; });
-        const std::uint16_t theirsChoice = outOr(
-            theirsCurrent < t.size() ? outOfTheirs[theirsCurrent] : kNone, theirsCurrent, t.size());
-        if (mineKept) {
+        const std::size_t baseSelected =
+            selected(base.*list.current, b.size(), [](std::size_t j) { return j; });
+        const std::size_t mineSelected = selected(mineCurrent, m.size(), [&](std::size_t i) {
+            return fromBase[i] ? std::size_t{origins[i]} : kAdded;
+        });
+        const std::size_t theirsSelected = selected(theirsCurrent, t.size(), [&](std::size_t k) {
+            return baseOfTheirs[k] == kNone ? kAdded : baseOfTheirs[k];
+        });
+        const std::uint16_t theirsChoice = placed(theirsCurrent, t.size(), outOfTheirs);
+        if (mineSelected == baseSelected) {
             out.current = theirsChoice;
         } else {
-            out.current = outOr(mineCurrent < m.size() ? outOfMine[mineCurrent] : kNone,
-                                mineCurrent, m.size());
-            out.overlap |= !theirsKept && out.current != theirsChoice;
+            out.current = placed(mineCurrent, m.size(), outOfMine);
+            out.overlap |= theirsSelected != baseSelected && out.current != theirsChoice;
         }
     }
     return out;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,6 +291,178 @@ TEST(SettingsMerge, ConcurrentEditsOfBothListsKeepEveryEntryWholeAndWhereItWasMa
                       c.overlap ? std::vector<std::string>{title} : std::vector<std::string>{})
                 << what;
         }
+    }
+}
+
+// Dice of the test's own: the standard distributions differ between libraries, and a seed
+// must give the same cases everywhere.
+struct Dice {
+    explicit Dice(std::uint32_t seed) : gen(seed) {}
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : gen() % n; }
+    bool chance(unsigned percent) { return below(100) < percent; }
+    std::mt19937 gen;
+};
+
+// An entry and which entry it is: its number in the list as loaded, or a new number.
+struct Tracked {
+    int id;
+    Entry value;
+};
+
+std::string ShowTracked(const std::vector<Tracked>& list) {
+    List entries;
+    for (const Tracked& t : list) {
+        entries.push_back(t.value);
+    }
+    return Show(entries);
+}
+
+TEST(SettingsMerge, RandomEditsOnBothSidesGiveTheEntryByEntryResult) {
+    // Every text is new, so an entry is known by its text alone; each side edits an entry at
+    // most once on the file's side, so the save can still find it by one field.
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        Dice dice(seed);
+        const bool curves = seed % 2 == 1;
+        const Operator op{curves};
+        int fresh = 0;
+        auto freshName = [&] { return "n" + std::to_string(++fresh); };
+        auto freshDir = [&] { return "/d" + std::to_string(++fresh); };
+        std::vector<Tracked> base;
+        for (std::size_t i = 0, n = dice.below(7); i < n; ++i) {
+            base.push_back({static_cast<int>(i), {freshName(), freshDir()}});
+        }
+        int nextId = 100;
+        auto current = [&](const std::vector<Tracked>& list) {
+            return dice.chance(20) || list.empty() ? 65535
+                                                   : static_cast<int>(dice.below(list.size()));
+        };
+        const int baseCurrent = current(base);
+
+        std::vector<Tracked> theirs = base;
+        int theirsCurrent = baseCurrent;
+        std::set<int> theirsEdited;
+        for (std::size_t n = dice.below(5); n > 0; --n) {
+            const std::size_t what = dice.below(5);
+            if (what == 0 && !theirs.empty()) {
+                theirs.erase(theirs.begin() +
+                             static_cast<std::ptrdiff_t>(dice.below(theirs.size())));
+            } else if (what == 1) {
+                theirs.push_back({nextId++, {freshName(), freshDir()}});
+            } else if (what == 2 && !theirs.empty()) {
+                Tracked& t = theirs[dice.below(theirs.size())];
+                if (theirsEdited.insert(t.id).second) {
+                    (dice.chance(50) ? t.value.first : t.value.second) =
+                        dice.chance(50) ? freshName() : freshDir();
+                }
+            } else if (what == 3 && theirs.size() > 1) {
+                std::swap(theirs[dice.below(theirs.size())], theirs[dice.below(theirs.size())]);
+            } else {
+                theirsCurrent = current(theirs);
+            }
+        }
+        List theirsList;
+        for (const Tracked& t : theirs) {
+            theirsList.push_back(t.value);
+        }
+
+        std::vector<Tracked> mine = base;
+        int mineCurrent = baseCurrent;
+        List baseList;
+        for (const Tracked& t : base) {
+            baseList.push_back(t.value);
+        }
+        const std::string baseFile =
+            curves ? FileWith(baseList, baseCurrent, {}) : FileWith({}, baseCurrent, baseList);
+        const std::string theirsFile = curves ? FileWith(theirsList, theirsCurrent, {})
+                                              : FileWith({}, baseCurrent, theirsList);
+        const Saved saved = Save(
+            baseFile,
+            [&](Settings& s) {
+                for (std::size_t n = dice.below(5); n > 0; --n) {
+                    const std::size_t what = dice.below(4);
+                    if (what == 0 && !mine.empty()) {
+                        const std::size_t i = dice.below(mine.size());
+                        op.remove(s, i);
+                        mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
+                    } else if (what == 1) {
+                        const Entry e{freshName(), freshDir()};
+                        op.append(s, e);
+                        mine.push_back({nextId++, e});
+                    } else if (what == 2 && !mine.empty()) {
+                        const std::size_t i = dice.below(mine.size());
+                        Entry e = mine[i].value;
+                        const std::size_t field = dice.below(3);
+                        if (field != 1) {
+                            e.first = freshName();
+                        }
+                        if (field != 0) {
+                            e.second = freshDir();
+                        }
+                        op.edit(s, i, e);
+                        mine[i].value = e;
+                    } else if (curves) {
+                        mineCurrent = current(mine);
+                    }
+                }
+                if (curves) {
+                    s.currentCurve = static_cast<std::uint16_t>(mineCurrent);
+                }
+            },
+            theirsFile);
+
+        auto inBase = [&](int id) { return id < static_cast<int>(base.size()); };
+        auto find = [](const std::vector<Tracked>& list, int id) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const Tracked& t) { return t.id == id; });
+        };
+        auto edited = [&](const Tracked& t) { return t.value != base[t.id].value; };
+        // The file's entries in its order, as the operator left those the operator touched;
+        // then the operator's own: those added, and those edited that the other deleted.
+        std::vector<Tracked> expected;
+        for (const Tracked& t : theirs) {
+            if (!inBase(t.id)) {
+                expected.push_back(t);
+            } else if (auto m = find(mine, t.id); m != mine.end()) {
+                expected.push_back(edited(*m) ? *m : t);
+            }
+        }
+        for (const Tracked& m : mine) {
+            if (!inBase(m.id) || (find(theirs, m.id) == theirs.end() && edited(m))) {
+                expected.push_back(m);
+            }
+        }
+        const ProfileFile file(saved.bytes);
+        const std::string section = curves ? "GODOGRAPH" : "DIRSMAP";
+        const List result = ListIn(file, section, curves ? "TOTAL#" : "#");
+        const std::string what = "seed " + std::to_string(seed);
+        ASSERT_EQ(Show(result), ShowTracked(expected)) << what;
+        for (std::size_t i = result.size(); i < result.size() + 16; ++i) {
+            EXPECT_FALSE(file.HasKey(section, "NAME" + std::to_string(i))) << what << " " << i;
+            EXPECT_FALSE(file.HasKey(section, "DIR" + std::to_string(i))) << what << " " << i;
+        }
+        if (!curves) {
+            continue;
+        }
+        // N# names the curve the operator selected, else the one the other program did; a
+        // number past a side's list selects none, and stays only while it names no curve.
+        auto selectedIn = [](const std::vector<Tracked>& list, int number) {
+            return number < static_cast<int>(list.size()) ? list[number].id : -1;
+        };
+        auto placed = [&](int selected, int number) {
+            if (selected < 0) {
+                return number >= static_cast<int>(expected.size()) ? number : 65535;
+            }
+            const auto at = find(expected, selected);
+            return at == expected.end() ? 65535 : static_cast<int>(at - expected.begin());
+        };
+        const int mineSelected = selectedIn(mine, mineCurrent);
+        const std::string expectedCurrent =
+            std::to_string(mineSelected == selectedIn(base, baseCurrent)
+                               ? placed(selectedIn(theirs, theirsCurrent), theirsCurrent)
+                               : placed(mineSelected, mineCurrent));
+        EXPECT_EQ(file.ReadText("GODOGRAPH", "N#", "", 256), expectedCurrent)
+            << what << " base " << ShowTracked(base) << baseCurrent << " theirs "
+            << ShowTracked(theirs) << theirsCurrent << " mine " << ShowTracked(mine) << mineCurrent;
     }
 }
 
