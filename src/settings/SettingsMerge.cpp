@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::uint16_t kNoCurrent = 65535;
+// Longer than any field of a list entry, so that a value read back is never cut to look equal.
+constexpr std::size_t kListFieldRoom = 512;
 
 std::string_view NameOf(const TravelTimeCurve& curve) {
     return curve.name.view();
@@ -132,11 +134,8 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
     MergedList<Entry> out;
     std::vector<std::size_t> outOfTheirs(t.size(), kNone);
     std::vector<std::size_t> outOfMine(m.size(), kNone);
+    // Past 256 entries the save is refused (Merge::Run), so every entry is kept here.
     auto put = [&](const Entry& entry) {
-        // Room for 256: what does not fit stays out, and the list stays whole.
-        if (out.entries.size() >= kListCapacity) {
-            return kNone;
-        }
         out.entries.push_back(&entry);
         return out.entries.size() - 1;
     };
@@ -263,10 +262,21 @@ public:
         }
     }
 
-    std::vector<std::string> Run() {
+    Result<std::vector<std::string>> Run() {
         const MergedList<TravelTimeCurve> curves = MergeList(kCurves, *m_base, m_mine, *m_theirs);
         const MergedList<DirectoryMapping> mappings =
             MergeList(kMappings, *m_base, m_mine, *m_theirs);
+        // Checked before a key is touched: dropping the entries that do not fit would lose
+        // them without a word.
+        for (const auto& [title, size] : {std::pair{kCurves.title, curves.entries.size()},
+                                          std::pair{kMappings.title, mappings.entries.size()}}) {
+            if (size > kListCapacity) {
+                return Error{
+                    std::string(title) + ": вместе с записями другой программы в нём было бы " +
+                    std::to_string(size) + " записей, а помещается " +
+                    std::to_string(kListCapacity) + ". Удалите лишние записи и сохраните снова."};
+            }
+        }
         const std::span<const SettingsKey* const> order = SettingsKeysInSaveOrder();
         for (std::size_t at = 0; at < order.size();) {
             const SettingsKey& key = *order[at];
@@ -360,8 +370,14 @@ private:
         const std::span<const Entry> t = EntriesOf(*m_theirs, list);
         const std::size_t count = merged.entries.size();
         // An entry the file lacks keys of is written whole, unless only changes are saved.
-        auto put = [&](const std::string& key, std::string_view value, std::string_view theirs) {
+        auto put = [&](const std::string& key, std::string_view value, const Entry* listed,
+                       std::string_view (*field)(const Entry&)) {
             const bool theirsHas = m_file.HasKey(section, key);
+            // Past the file's count a key holds whatever another writer left there (a marker,
+            // an old entry), never an empty field: it is compared as it stands.
+            const std::string theirs = listed
+                                           ? std::string(field(*listed))
+                                           : m_file.ReadText(section, key, "", kListFieldRoom + 1);
             if ((theirsHas || m_scope == MergeScope::ChangesOnly) && value == theirs) {
                 return;
             }
@@ -374,9 +390,9 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const Entry& entry = *merged.entries[i];
             const std::string index = std::to_string(i);
-            const bool inFile = i < t.size();
-            put("NAME" + index, NameOf(entry), inFile ? NameOf(t[i]) : "");
-            put("DIR" + index, DirOf(entry), inFile ? DirOf(t[i]) : "");
+            const Entry* listed = i < t.size() ? &t[i] : nullptr;
+            put("NAME" + index, NameOf(entry), listed, &NameOf);
+            put("DIR" + index, DirOf(entry), listed, &DirOf);
         }
         auto remove = [&](std::size_t i) {
             const std::string index = std::to_string(i);
@@ -421,13 +437,14 @@ void MatchList(const ListOf<Entry>& list, Settings& mine, const Settings& base) 
 
 }  // namespace
 
-std::vector<std::string> MergeSettings(const MergeBase& base, const Settings& mine,
-                                       ProfileFile& theirs, MergeScope scope) {
+Result<std::vector<std::string>> MergeSettings(const MergeBase& base, const Settings& mine,
+                                               ProfileFile& theirs, MergeScope scope) {
     return Merge(base, mine, theirs, scope).Run();
 }
 
 void MergeSettingsFile(const Settings& settings, const Settings& loaded, ProfileFile& file) {
-    MergeSettings(MergeBase{loaded, nullptr}, settings, file, MergeScope::WholeRecord);
+    // A list past its room leaves the file as it was.
+    (void)MergeSettings(MergeBase{loaded, nullptr}, settings, file, MergeScope::WholeRecord);
 }
 
 void MatchOrigins(Settings& mine, const Settings& base) {

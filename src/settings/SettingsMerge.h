@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "settings/Settings.h"
 
 namespace zaq {
@@ -43,9 +44,10 @@ enum class MergeScope {
 // longer reaches are deleted.
 //
 // Returns the names of the settings that both sides changed, where the operator's version
-// was saved; empty when nothing overlapped.
-std::vector<std::string> MergeSettings(const MergeBase& base, const Settings& mine,
-                                       ProfileFile& theirs, MergeScope scope);
+// was saved; empty when nothing overlapped. A list that would hold more than 256 entries is
+// an Error naming it, and theirs is left as it was.
+Result<std::vector<std::string>> MergeSettings(const MergeBase& base, const Settings& mine,
+                                               ProfileFile& theirs, MergeScope scope);
 
 // Gives each entry of mine's lists the position of the entry of base that it is (equal, else
 // with the same name or directory, in order, else at the same position), kNoOrigin when there
