@@ -38,7 +38,9 @@ bool Same(const Entry& a, const Entry& b) {
 
 template <typename Entry>
 bool OneFieldSame(const Entry& a, const Entry& b) {
-    return NameOf(a) == NameOf(b) || DirOf(a) == DirOf(b);
+    // An empty field says nothing of which entry it is: unnamed curves are many.
+    return (NameOf(a) == NameOf(b) && !NameOf(a).empty()) ||
+           (DirOf(a) == DirOf(b) && !DirOf(a).empty());
 }
 
 bool IsMarker(std::string_view field) {
@@ -161,10 +163,22 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
         outOfTheirs[k] = outOfMine[i] = put(m[i]);
     }
     // Then the operator's additions, and the operator's edits of entries the other program
-    // deleted.
+    // deleted. An addition equal to one the other program made meanwhile is that entry,
+    // saved once.
+    std::vector<bool> addedByBoth(t.size(), false);
     for (std::size_t i = 0; i < m.size(); ++i) {
         if (!fromBase[i]) {
-            outOfMine[i] = put(m[i]);
+            std::size_t k = 0;
+            while (k < t.size() &&
+                   (baseOfTheirs[k] != kNone || addedByBoth[k] || !Same(t[k], m[i]))) {
+                ++k;
+            }
+            if (k < t.size()) {
+                addedByBoth[k] = true;
+                outOfMine[i] = outOfTheirs[k];
+            } else {
+                outOfMine[i] = put(m[i]);
+            }
         } else if (theirsOf[origins[i]] == kNone && !Same(m[i], b[origins[i]])) {
             out.overlap = true;
             outOfMine[i] = put(m[i]);

@@ -36,10 +36,11 @@ enum class MergeScope {
 // together, from one side.
 //
 // The curves and the mappings are lists of entries, never of positions. An entry of base is
-// found in theirs by its name and directory (then by one of them: an edit), in order; the
-// record's origins say which entry of base each of its entries is. The operator's additions,
-// deletions and edits apply to the entries they were made on; the other entries stay as the
-// file has them now, in its order; the operator's additions follow them. The current curve
+// found in theirs by its name and directory (then by one of them, not empty: an edit), in
+// order; the record's origins say which entry of base each of its entries is. The operator's
+// additions, deletions and edits apply to the entries they were made on; the other entries
+// stay as the file has them now, in its order; the operator's additions follow them, but for
+// one the other program added too, which is saved once. The current curve
 // stays the same curve, or 65535 when that curve is gone. Keys of positions the list no
 // longer reaches are deleted.
 //

@@ -233,6 +233,23 @@ TEST(SettingsMerge, ConcurrentEditsOfBothListsKeepEveryEntryWholeAndWhereItWasMa
          {kB, kC, kA},
          -1,
          false},
+        {"both append N",
+         {kA, kB, kC, kN},
+         1,
+         [&](const Operator& op, Settings& s) { op.append(s, kN); },
+         {kA, kB, kC, kN},
+         1,
+         false},
+        {"both append N, operator twice",
+         {kA, kB, kC, kN},
+         1,
+         [&](const Operator& op, Settings& s) {
+             op.append(s, kN);
+             op.append(s, kN);
+         },
+         {kA, kB, kC, kN, kN},
+         1,
+         false},
         {"nobody else wrote, operator deletes B and appends N",
          kBase,
          1,
@@ -690,6 +707,26 @@ TEST(SettingsMerge, RandomEditsOfCarelessFilesKeepTheInvariants) {
     }
     // The seeds reach the refusal too.
     EXPECT_GT(refusals, 0);
+}
+
+TEST(SettingsMerge, AnEmptyFieldDoesNotMakeTwoEntriesOne) {
+    // The other program deletes the unnamed entry and adds another; the operator deletes the
+    // first one too. The new one is no edit of it and stays.
+    const Entry unnamed{"", "/u"}, other{"", "/v"}, noPath{"P", ""}, otherNoPath{"Q", ""};
+    for (const bool curves : {true, false}) {
+        for (const auto& [was, added] :
+             {std::pair{unnamed, other}, std::pair{noPath, otherNoPath}}) {
+            const List base{kA, was}, theirs{kA, added};
+            const Saved saved = Save(
+                curves ? FileWith(base, 0, {}) : FileWith({}, 0, base),
+                [&](Settings& s) { Operator{curves}.remove(s, 1); },
+                curves ? FileWith(theirs, 0, {}) : FileWith({}, 0, theirs));
+            EXPECT_EQ(Show(ListIn(ProfileFile(saved.bytes), curves ? "GODOGRAPH" : "DIRSMAP",
+                                  curves ? "TOTAL#" : "#")),
+                      Show(theirs))
+                << curves;
+        }
+    }
 }
 
 TEST(SettingsMerge, UntouchedListsKeepTheFileBytes) {
