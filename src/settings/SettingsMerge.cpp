@@ -187,10 +187,11 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
 
     if (list.current) {
         // What a side's number selects: the base entry it is, kAdded for an entry of that
-        // side's own, kNone for a number beyond its list, which names no entry.
+        // side's own; a number beyond its list names no entry and stands for itself, so that
+        // zaqctl set of N# on a short list still changes it.
         constexpr std::size_t kAdded = kNone - 1;
         auto selected = [](std::uint16_t current, std::size_t count, auto baseEntry) {
-            return current < count ? baseEntry(current) : kNone;
+            return current < count ? baseEntry(current) : kListCapacity + current;
         };
         // Where the selected entry went, 65535 when it is gone. A number that named no entry
         // stays while it still names none: it must not come to select an entry nobody chose.

@@ -476,13 +476,30 @@ TEST(SettingsMerge, RandomEditsOnBothSidesGiveTheEntryByEntryResult) {
             EXPECT_FALSE(file.HasKey(section, "NAME" + std::to_string(i))) << what << " " << i;
             EXPECT_FALSE(file.HasKey(section, "DIR" + std::to_string(i))) << what << " " << i;
         }
+        // Both changed one entry, and the operator's version won: the confirmation says so.
+        bool overlap = false;
+        for (const Tracked& b : base) {
+            const auto m = find(mine, b.id);
+            const auto t = find(theirs, b.id);
+            const bool mineChanged = m != mine.end() && edited(*m);
+            const bool theirsChanged = t != theirs.end() && edited(*t);
+            overlap |= (m == mine.end() && theirsChanged) || (mineChanged && t == theirs.end()) ||
+                       (mineChanged && theirsChanged && m->value != t->value);
+        }
+        auto overlaps = [&](bool both) {
+            return both ? std::vector<std::string>{curves ? "список годографов"
+                                                          : "список отображений каталогов"}
+                        : std::vector<std::string>{};
+        };
         if (!curves) {
+            EXPECT_EQ(saved.overlaps, overlaps(overlap)) << what;
             continue;
         }
         // N# names the curve the operator selected, else the one the other program did; a
-        // number past a side's list selects none, and stays only while it names no curve.
+        // number past a side's list selects none (a choice of its own, told by the number),
+        // and stays only while it names no curve.
         auto selectedIn = [](const std::vector<Tracked>& list, int number) {
-            return number < static_cast<int>(list.size()) ? list[number].id : -1;
+            return number < static_cast<int>(list.size()) ? list[number].id : -1 - number;
         };
         auto placed = [&](int selected, int number) {
             if (selected < 0) {
@@ -492,10 +509,14 @@ TEST(SettingsMerge, RandomEditsOnBothSidesGiveTheEntryByEntryResult) {
             return at == expected.end() ? 65535 : static_cast<int>(at - expected.begin());
         };
         const int mineSelected = selectedIn(mine, mineCurrent);
-        const std::string expectedCurrent =
-            std::to_string(mineSelected == selectedIn(base, baseCurrent)
-                               ? placed(selectedIn(theirs, theirsCurrent), theirsCurrent)
-                               : placed(mineSelected, mineCurrent));
+        const int baseSelected = selectedIn(base, baseCurrent);
+        const int theirsSelected = selectedIn(theirs, theirsCurrent);
+        const int theirsChoice = placed(theirsSelected, theirsCurrent);
+        const int mineChoice = placed(mineSelected, mineCurrent);
+        const bool mineSelects = mineSelected != baseSelected;
+        const std::string expectedCurrent = std::to_string(mineSelects ? mineChoice : theirsChoice);
+        overlap |= mineSelects && theirsSelected != baseSelected && mineChoice != theirsChoice;
+        EXPECT_EQ(saved.overlaps, overlaps(overlap)) << what;
         EXPECT_EQ(file.ReadText("GODOGRAPH", "N#", "", 256), expectedCurrent)
             << what << " base " << ShowTracked(base) << baseCurrent << " theirs "
             << ShowTracked(theirs) << theirsCurrent << " mine " << ShowTracked(mine) << mineCurrent;
@@ -630,7 +651,9 @@ TEST(SettingsMerge, RandomEditsOfCarelessFilesKeepTheInvariants) {
                         if (curves && dice.chance(50)) {
                             s.currentCurve = 0;  // as the page leaves it after a deletion
                         }
-                    } else if (what == 1 && size < kListCapacity) {
+                    } else if (what == 1 && size < kListCapacity &&
+                               scope == MergeScope::WholeRecord) {
+                        // zaqctl set adds no entry but by a count.
                         op.append(s, any());
                     } else if (what == 2 && size > 0) {
                         const std::size_t i = dice.below(size);
