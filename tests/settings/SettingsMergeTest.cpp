@@ -341,7 +341,8 @@ std::string ShowTracked(const std::vector<Tracked>& list) {
 
 TEST(SettingsMerge, RandomEditsOnBothSidesGiveTheEntryByEntryResult) {
     // Every text is new, so an entry is known by its text alone; each side edits an entry at
-    // most once on the file's side, so the save can still find it by one field.
+    // most once on the file's side, so the save can still find it by one field. zaqctl set
+    // merges lists as the window does.
     int overfilled = 0;
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         Dice dice(seed);
@@ -434,7 +435,7 @@ TEST(SettingsMerge, RandomEditsOnBothSidesGiveTheEntryByEntryResult) {
                     s.currentCurve = static_cast<std::uint16_t>(mineCurrent);
                 }
             },
-            theirsFile);
+            theirsFile, seed % 3 == 0 ? MergeScope::ChangesOnly : MergeScope::WholeRecord);
 
         auto inBase = [&](int id) { return id < static_cast<int>(base.size()); };
         auto find = [](const std::vector<Tracked>& list, int id) {
