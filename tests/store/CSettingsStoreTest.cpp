@@ -396,5 +396,43 @@ TEST_F(StoreTest, ASaveThatWouldOverfillAListIsRefusedAndLeavesTheFileAsItWas) {
     EXPECT_EQ(GlobalSettings().curves[255].name, "mine");
 }
 
+TEST_F(StoreTest, ASecondSaveAppliesTheOperatorsEditsToTheEntriesTheFirstSaveLeft) {
+    auto file = [](const std::vector<std::string>& curves, int current) {
+        std::string text = "[GODOGRAPH]\r\nTOTAL#=" + std::to_string(curves.size()) +
+                           "\r\nN#=" + std::to_string(current) + "\r\n";
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            text += "NAME" + std::to_string(i) + "=" + curves[i] + "\r\nDIR" + std::to_string(i) +
+                    "=/" + curves[i] + "\r\n";
+        }
+        return text;
+    };
+    auto listed = [&] {
+        const ProfileFile saved(windows.read("ZAQ.ini"));
+        std::string text = saved.ReadText("GODOGRAPH", "N#", "", 256) + ":";
+        const int count = std::stoi(saved.ReadText("GODOGRAPH", "TOTAL#", "0", 256));
+        for (int i = 0; i < count; ++i) {
+            text += " " + saved.ReadText("GODOGRAPH", "NAME" + std::to_string(i), "?", 256) + "=" +
+                    saved.ReadText("GODOGRAPH", "DIR" + std::to_string(i), "?", 256);
+        }
+        return text;
+    };
+    windows.write("ZAQ.ini", file({"A", "B", "C"}, 2));
+    CSettingsStore().ReadStartSettings();
+    // ZAQ appends P; the operator moves B.
+    windows.write("ZAQ.ini", file({"A", "B", "C", "P"}, 2));
+    GlobalSettings().curves[1].directory = "/b2";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(listed(), "2: A=/A B=/b2 C=/C P=/P");
+    EXPECT_EQ(GlobalSettings().curveCount, 4);
+    // ZAQ then deletes A and selects P; the operator moves P and deletes C.
+    windows.write("ZAQ.ini",
+                  "[GODOGRAPH]\r\nTOTAL#=3\r\nN#=2\r\nNAME0=B\r\nDIR0=/b2\r\nNAME1=C\r\n"
+                  "DIR1=/C\r\nNAME2=P\r\nDIR2=/P\r\n");
+    GlobalSettings().curves[3].directory = "/p2";
+    ASSERT_TRUE(DeleteCurve(GlobalSettings(), 2));
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(listed(), "1: B=/b2 P=/p2");
+}
+
 }  // namespace
 }  // namespace zaq
