@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::uint16_t kNoCurrent = 65535;
-// Longer than any field of a list entry, so that a value read back is never cut to look equal.
-constexpr std::size_t kListFieldRoom = 512;
+// Room to read a list key in: more than any field holds, which then cuts it as loading does.
+constexpr std::size_t kReadRoom = 1024;
 
 std::string_view NameOf(const TravelTimeCurve& curve) {
     return curve.name.view();
@@ -29,6 +29,16 @@ std::string_view NameOf(const DirectoryMapping& mapping) {
 }
 std::string_view DirOf(const DirectoryMapping& mapping) {
     return mapping.localDirectory.view();
+}
+
+// The entry as the record would hold these texts: each cut to its field.
+void Fill(TravelTimeCurve& curve, std::string_view name, std::string_view dir) {
+    curve.name = name;
+    curve.directory = dir;
+}
+void Fill(DirectoryMapping& mapping, std::string_view name, std::string_view dir) {
+    mapping.databaseDirectory = name;
+    mapping.localDirectory = dir;
 }
 
 template <typename Entry>
@@ -385,14 +395,8 @@ private:
         const std::span<const Entry> t = EntriesOf(*m_theirs, list);
         const std::size_t count = merged.entries.size();
         // An entry the file lacks keys of is written whole, unless only changes are saved.
-        auto put = [&](const std::string& key, std::string_view value, const Entry* listed,
-                       std::string_view (*field)(const Entry&)) {
+        auto put = [&](const std::string& key, std::string_view value, std::string_view theirs) {
             const bool theirsHas = m_file.HasKey(section, key);
-            // Past the file's count a key holds whatever another writer left there (a marker,
-            // an old entry), never an empty field: it is compared as it stands.
-            const std::string theirs = listed
-                                           ? std::string(field(*listed))
-                                           : m_file.ReadText(section, key, "", kListFieldRoom + 1);
             if ((theirsHas || m_scope == MergeScope::ChangesOnly) && value == theirs) {
                 return;
             }
@@ -402,12 +406,21 @@ private:
                 m_file.WriteText(section, key, value);
             }
         };
+        auto left = std::make_unique<Entry>();
         for (std::size_t i = 0; i < count; ++i) {
             const Entry& entry = *merged.entries[i];
             const std::string index = std::to_string(i);
-            const Entry* listed = i < t.size() ? &t[i] : nullptr;
-            put("NAME" + index, NameOf(entry), listed, &NameOf);
-            put("DIR" + index, DirOf(entry), listed, &DirOf);
+            const std::string name = "NAME" + index;
+            const std::string dir = "DIR" + index;
+            // Past the file's count the keys hold whatever another writer left there (a
+            // marker, an old entry), never an empty entry: they are compared as read.
+            if (i >= t.size()) {
+                Fill(*left, m_file.ReadText(section, name, "", kReadRoom),
+                     m_file.ReadText(section, dir, "", kReadRoom));
+            }
+            const Entry& there = i < t.size() ? t[i] : *left;
+            put(name, NameOf(entry), NameOf(there));
+            put(dir, DirOf(entry), DirOf(there));
         }
         auto remove = [&](std::size_t i) {
             const std::string index = std::to_string(i);

@@ -51,8 +51,8 @@ Result<std::vector<std::string>> MergeSettings(const MergeBase& base, const Sett
                                                ProfileFile& theirs, MergeScope scope);
 
 // Gives each entry of mine's lists the position of the entry of base that it is (equal, else
-// with the same name or directory, in order, else at the same position), kNoOrigin when there
-// is none: for a record read from another file than base.
+// with the same name or directory, not empty, in order, else at the same position), kNoOrigin
+// when there is none: for a record read from another file than base.
 void MatchOrigins(Settings& mine, const Settings& base);
 
 }  // namespace zaq
