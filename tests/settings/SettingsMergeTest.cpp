@@ -753,6 +753,18 @@ TEST(SettingsMerge, AnEmptyFieldDoesNotMakeTwoEntriesOne) {
     }
 }
 
+TEST(SettingsMerge, KeysLeftBehindTheCountNeverMixIntoAnAppendedEntry) {
+    for (const char* left : {"old", "KEY_FOR_DELETE"}) {
+        const std::string file =
+            "[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=a\r\nDIR0=/a\r\nNAME1=" + std::string(left) +
+            "\r\nDIR1=/old\r\n";
+        const Saved saved = Save(
+            file, [](Settings& s) { EXPECT_TRUE(AppendCurve(s, "new", "")); }, file);
+        EXPECT_EQ(Show(ListIn(ProfileFile(saved.bytes), "GODOGRAPH", "TOTAL#")), "a:/a new: ")
+            << left;
+    }
+}
+
 TEST(SettingsMerge, UntouchedListsKeepTheFileBytes) {
     const std::string base = FileWith(kBase, 1, {kA, kB});
     const std::string theirs = FileWith({kA, kC}, 1, {kB}) + "[X]\r\ny=1\r\n";
