@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::uint16_t kNoCurrent = 65535;
+// Room to read a list key in: more than any field holds, which then cuts it as loading does.
+constexpr std::size_t kReadRoom = 1024;
 
 std::string_view NameOf(const TravelTimeCurve& curve) {
     return curve.name.view();
@@ -29,6 +31,16 @@ std::string_view DirOf(const DirectoryMapping& mapping) {
     return mapping.localDirectory.view();
 }
 
+// The entry as the record would hold these texts: each cut to its field.
+void Fill(TravelTimeCurve& curve, std::string_view name, std::string_view dir) {
+    curve.name = name;
+    curve.directory = dir;
+}
+void Fill(DirectoryMapping& mapping, std::string_view name, std::string_view dir) {
+    mapping.databaseDirectory = name;
+    mapping.localDirectory = dir;
+}
+
 template <typename Entry>
 bool Same(const Entry& a, const Entry& b) {
     return NameOf(a) == NameOf(b) && DirOf(a) == DirOf(b);
@@ -36,7 +48,9 @@ bool Same(const Entry& a, const Entry& b) {
 
 template <typename Entry>
 bool OneFieldSame(const Entry& a, const Entry& b) {
-    return NameOf(a) == NameOf(b) || DirOf(a) == DirOf(b);
+    // An empty field says nothing of which entry it is: unnamed curves are many.
+    return (NameOf(a) == NameOf(b) && !NameOf(a).empty()) ||
+           (DirOf(a) == DirOf(b) && !DirOf(a).empty());
 }
 
 bool IsMarker(std::string_view field) {
@@ -132,11 +146,8 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
     MergedList<Entry> out;
     std::vector<std::size_t> outOfTheirs(t.size(), kNone);
     std::vector<std::size_t> outOfMine(m.size(), kNone);
+    // Past 256 entries the save is refused (Merge::Run), so every entry is kept here.
     auto put = [&](const Entry& entry) {
-        // Room for 256: what does not fit stays out, and the list stays whole.
-        if (out.entries.size() >= kListCapacity) {
-            return kNone;
-        }
         out.entries.push_back(&entry);
         return out.entries.size() - 1;
     };
@@ -162,10 +173,22 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
         outOfTheirs[k] = outOfMine[i] = put(m[i]);
     }
     // Then the operator's additions, and the operator's edits of entries the other program
-    // deleted.
+    // deleted. An addition equal to one the other program made meanwhile is that entry,
+    // saved once.
+    std::vector<bool> addedByBoth(t.size(), false);
     for (std::size_t i = 0; i < m.size(); ++i) {
         if (!fromBase[i]) {
-            outOfMine[i] = put(m[i]);
+            std::size_t k = 0;
+            while (k < t.size() &&
+                   (baseOfTheirs[k] != kNone || addedByBoth[k] || !Same(t[k], m[i]))) {
+                ++k;
+            }
+            if (k < t.size()) {
+                addedByBoth[k] = true;
+                outOfMine[i] = outOfTheirs[k];
+            } else {
+                outOfMine[i] = put(m[i]);
+            }
         } else if (theirsOf[origins[i]] == kNone && !Same(m[i], b[origins[i]])) {
             out.overlap = true;
             outOfMine[i] = put(m[i]);
@@ -173,35 +196,39 @@ MergedList<Entry> MergeList(const ListOf<Entry>& list, const Settings& base, con
     }
 
     if (list.current) {
-        // The current entry is named by the base entry it is, or by its number beyond the list.
-        auto keptFrom = [&](std::uint16_t current, std::size_t count, auto baseEntry) {
-            const std::uint16_t was = base.*list.current;
-            if (current < count) {
-                return was < b.size() && baseEntry(current) == was;
-            }
-            return was >= b.size() && current == was;
+        // What a side's number selects: the base entry it is, kAdded for an entry of that
+        // side's own; a number beyond its list names no entry and stands for itself, so that
+        // zaqctl set of N# on a short list still changes it.
+        constexpr std::size_t kAdded = kNone - 1;
+        auto selected = [](std::uint16_t current, std::size_t count, auto baseEntry) {
+            return current < count ? baseEntry(current) : kListCapacity + current;
         };
-        // Where the entry went, or the number as it was when it names no entry.
-        auto outOr = [](std::size_t at, std::uint16_t current, std::size_t count) {
-            if (current >= count) {
-                return current;
+        // Where the selected entry went, 65535 when it is gone. A number that named no entry
+        // stays while it still names none: it must not come to select an entry nobody chose.
+        auto placed = [&](std::uint16_t current, std::size_t count,
+                          const std::vector<std::size_t>& outOf) {
+            if (current < count) {
+                return outOf[current] == kNone ? kNoCurrent
+                                               : static_cast<std::uint16_t>(outOf[current]);
             }
-            return at == kNone ? kNoCurrent : static_cast<std::uint16_t>(at);
+            return current >= out.entries.size() ? current : kNoCurrent;
         };
         const std::uint16_t mineCurrent = mine.*list.current;
         const std::uint16_t theirsCurrent = theirs.*list.current;
-        const bool mineKept = keptFrom(
-            mineCurrent, m.size(), [&](std::size_t i) { return fromBase[i] ? origins[i] : kNone; });
-        const bool theirsKept =
-            keptFrom(theirsCurrent, t.size(), [&](std::size_t k) { return baseOfTheirs[k]; });
-        const std::uint16_t theirsChoice = outOr(
-            theirsCurrent < t.size() ? outOfTheirs[theirsCurrent] : kNone, theirsCurrent, t.size());
-        if (mineKept) {
+        const std::size_t baseSelected =
+            selected(base.*list.current, b.size(), [](std::size_t j) { return j; });
+        const std::size_t mineSelected = selected(mineCurrent, m.size(), [&](std::size_t i) {
+            return fromBase[i] ? std::size_t{origins[i]} : kAdded;
+        });
+        const std::size_t theirsSelected = selected(theirsCurrent, t.size(), [&](std::size_t k) {
+            return baseOfTheirs[k] == kNone ? kAdded : baseOfTheirs[k];
+        });
+        const std::uint16_t theirsChoice = placed(theirsCurrent, t.size(), outOfTheirs);
+        if (mineSelected == baseSelected) {
             out.current = theirsChoice;
         } else {
-            out.current = outOr(mineCurrent < m.size() ? outOfMine[mineCurrent] : kNone,
-                                mineCurrent, m.size());
-            out.overlap |= !theirsKept && out.current != theirsChoice;
+            out.current = placed(mineCurrent, m.size(), outOfMine);
+            out.overlap |= theirsSelected != baseSelected && out.current != theirsChoice;
         }
     }
     return out;
@@ -260,10 +287,21 @@ public:
         }
     }
 
-    std::vector<std::string> Run() {
+    Result<std::vector<std::string>> Run() {
         const MergedList<TravelTimeCurve> curves = MergeList(kCurves, *m_base, m_mine, *m_theirs);
         const MergedList<DirectoryMapping> mappings =
             MergeList(kMappings, *m_base, m_mine, *m_theirs);
+        // Checked before a key is touched: dropping the entries that do not fit would lose
+        // them without a word.
+        for (const auto& [title, size] : {std::pair{kCurves.title, curves.entries.size()},
+                                          std::pair{kMappings.title, mappings.entries.size()}}) {
+            if (size > kListCapacity) {
+                return Error{
+                    std::string(title) + ": вместе с записями другой программы в нём было бы " +
+                    std::to_string(size) + " записей, а помещается " +
+                    std::to_string(kListCapacity) + ". Удалите лишние записи и сохраните снова."};
+            }
+        }
         const std::span<const SettingsKey* const> order = SettingsKeysInSaveOrder();
         for (std::size_t at = 0; at < order.size();) {
             const SettingsKey& key = *order[at];
@@ -368,12 +406,21 @@ private:
                 m_file.WriteText(section, key, value);
             }
         };
+        auto left = std::make_unique<Entry>();
         for (std::size_t i = 0; i < count; ++i) {
             const Entry& entry = *merged.entries[i];
             const std::string index = std::to_string(i);
-            const bool inFile = i < t.size();
-            put("NAME" + index, NameOf(entry), inFile ? NameOf(t[i]) : "");
-            put("DIR" + index, DirOf(entry), inFile ? DirOf(t[i]) : "");
+            const std::string name = "NAME" + index;
+            const std::string dir = "DIR" + index;
+            // Past the file's count the keys hold whatever another writer left there (a
+            // marker, an old entry), never an empty entry: they are compared as read.
+            if (i >= t.size()) {
+                Fill(*left, m_file.ReadText(section, name, "", kReadRoom),
+                     m_file.ReadText(section, dir, "", kReadRoom));
+            }
+            const Entry& there = i < t.size() ? t[i] : *left;
+            put(name, NameOf(entry), NameOf(there));
+            put(dir, DirOf(entry), DirOf(there));
         }
         auto remove = [&](std::size_t i) {
             const std::string index = std::to_string(i);
@@ -418,13 +465,14 @@ void MatchList(const ListOf<Entry>& list, Settings& mine, const Settings& base) 
 
 }  // namespace
 
-std::vector<std::string> MergeSettings(const MergeBase& base, const Settings& mine,
-                                       ProfileFile& theirs, MergeScope scope) {
+Result<std::vector<std::string>> MergeSettings(const MergeBase& base, const Settings& mine,
+                                               ProfileFile& theirs, MergeScope scope) {
     return Merge(base, mine, theirs, scope).Run();
 }
 
 void MergeSettingsFile(const Settings& settings, const Settings& loaded, ProfileFile& file) {
-    MergeSettings(MergeBase{loaded, nullptr}, settings, file, MergeScope::WholeRecord);
+    // A list past its room leaves the file as it was.
+    (void)MergeSettings(MergeBase{loaded, nullptr}, settings, file, MergeScope::WholeRecord);
 }
 
 void MatchOrigins(Settings& mine, const Settings& base) {

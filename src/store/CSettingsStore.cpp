@@ -73,24 +73,31 @@ CSettingsStore::Source CSettingsStore::ReadFirstFile() {
         m_windowsRead = std::move(**windows);
     }
     // A file that exists but cannot be read yields the defaults of every key, as the profile
-    // calls give them; the caller says why.
+    // calls give them; the caller says why. A window filled from no file has no file as its
+    // base either: nothing the file holds was on screen, so a save writes only what the
+    // operator changes and takes everything else, lists too, as the file has it then.
     const ProfileFile empty;
-    if (!local.ok() || local->has_value()) {
-        ReadSettingsFile(local.ok() ? **local : empty, settings);
-        if (!local.ok()) {
-            m_readError = local.error();
-        }
+    if (!local.ok()) {
+        ReadSettingsFile(empty, settings);
+        m_readError = local.error();
+        m_windowsRead = empty;
+        return Source::LocalFile;
+    }
+    if (local->has_value()) {
+        ReadSettingsFile(**local, settings);
         return Source::LocalFile;
     }
     if (!windows.ok()) {
         ReadSettingsFile(empty, settings);
         m_readError = windows.error();
+        m_windowsRead = empty;
         return Source::WindowsDirectoryFile;
     }
     if (m_windowsRead) {
         ReadSettingsFile(*m_windowsRead, settings);
         return Source::WindowsDirectoryFile;
     }
+    m_windowsRead = empty;
     return Source::Defaults;
 }
 
@@ -196,8 +203,12 @@ bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
     Result<UpdateOutcome> saved = UpdateFile(file, [&](std::string current) -> Result<std::string> {
         try {
             ProfileFile profile(std::move(current));
-            overlaps =
+            Result<std::vector<std::string>> merged =
                 MergeSettings(MergeBase{loaded, SettingsFileAsLoaded()}, settings, profile, scope);
+            if (!merged) {
+                return merged.error();
+            }
+            overlaps = std::move(*merged);
             savedBytes = profile.bytes();
             return savedBytes;
         } catch (const std::bad_alloc&) {

@@ -73,7 +73,9 @@ private:
     std::string m_localFile;
     DataSourceList m_dataSources{};
     std::optional<Error> m_readError;
-    // Between ReadFirstFile and RememberAsLoaded.
+    // Between ReadFirstFile and RememberAsLoaded: the keys the base of the next save holds,
+    // the Windows-directory file as read or none (no file, or none could be read); nullopt
+    // when the local file is shown and the Windows-directory file could not be read.
     std::optional<ProfileFile> m_windowsRead;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/Quoted.h"
 #include "settings/ListEditing.h"
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 #include "store/CSettingsStore.h"
@@ -256,6 +257,20 @@ void Apply(const Change& change, Settings& settings) {
     }
 }
 
+// The entries a raised count brings into a list, as ZAQ reads them from the file then: the
+// record never read the positions behind the count it was loaded with.
+template <typename Entry, typename Name, typename Dir>
+void ReadEntriesBehind(const ProfileFile& file, std::string_view section,
+                       std::array<Entry, kListCapacity>& list, std::size_t from,
+                       std::uint16_t count, Name name, Dir dir) {
+    for (std::size_t i = from; i < ListLength(count); ++i) {
+        const std::string index = std::to_string(i);
+        // Read whole: the field cuts what it cannot hold.
+        (list[i].*name) = file.ReadText(section, "NAME" + index, "", 1024);
+        (list[i].*dir) = file.ReadText(section, "DIR" + index, "", 1024);
+    }
+}
+
 }  // namespace
 
 int ShowCommand(const std::vector<std::string>& arguments) {
@@ -330,8 +345,25 @@ int SetCommand(const std::vector<std::string>& arguments) {
         return 1;
     }
     Settings& settings = GlobalSettings();
+    const std::size_t curvesBefore = ListLength(settings.curveCount);
+    const std::size_t mappingsBefore = ListLength(settings.mappingCount);
     for (const Change& change : changes) {
-        Apply(change, settings);
+        if (change.key) {
+            Apply(change, settings);
+        }
+    }
+    if (const ProfileFile* file = SettingsFileAsLoaded()) {
+        ReadEntriesBehind(*file, "GODOGRAPH", settings.curves, curvesBefore, settings.curveCount,
+                          &TravelTimeCurve::name, &TravelTimeCurve::directory);
+        ReadEntriesBehind(*file, "DIRSMAP", settings.mappings, mappingsBefore,
+                          settings.mappingCount, &DirectoryMapping::databaseDirectory,
+                          &DirectoryMapping::localDirectory);
+    }
+    // Entries after the counts, so that a pair naming an entry a raised count brings wins.
+    for (const Change& change : changes) {
+        if (!change.key) {
+            Apply(change, settings);
+        }
     }
     for (const Change& change : changes) {
         if (change.list == SettingsList::None) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ProcessInfo.h"
+#include "settings/ListEditing.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDump.h"
@@ -330,6 +331,107 @@ TEST_F(StoreTest, ASaveAppliesTheOperatorsEditsToTheirCurvesAndSaysWhatItMerged)
     EXPECT_EQ(second.find("MODULE="), std::string::npos) << second;
     EXPECT_NE(second.find("[OUT]\r\nDIR=/out2\r\n"), std::string::npos) << second;
     EXPECT_EQ(platform.boxes.back().text, "Настройки сохранены!");
+}
+
+TEST_F(StoreTest, AWindowFilledFromNoFileSavesOnlyTheOperatorsChangesOverTheFileFoundThen) {
+    // The window started without a readable file to show: nothing ZAQ.ini holds by the time
+    // of the save was ever on screen, so none of it counts as deleted by the operator.
+    enum class Start { NoFile, UnreadableWindowsFile, UnreadableLocalFile };
+    for (const Start start :
+         {Start::NoFile, Start::UnreadableWindowsFile, Start::UnreadableLocalFile}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        ResetGlobalSettings();
+        std::filesystem::remove(windows.file("ZAQ.ini"));
+        std::filesystem::remove(work.file("zaqsettings.ini"));
+        // A sparse file past the size limit: it exists, and it is refused unread.
+        auto unreadable = [](const std::string& path) {
+            std::filesystem::resize_file(std::filesystem::path(path), (std::uintmax_t{513} << 20));
+        };
+        if (start == Start::UnreadableWindowsFile) {
+            unreadable(windows.write("ZAQ.ini", ""));
+        }
+        if (start == Start::UnreadableLocalFile) {
+            unreadable(work.write("zaqsettings.ini", ""));
+            windows.write("ZAQ.ini", kStationFile);
+        }
+        CSettingsStore store;
+        store.ReadStartSettings();
+        EXPECT_EQ(store.ReadError().has_value(), start != Start::NoFile);
+        std::filesystem::remove(work.file("zaqsettings.ini"));
+        windows.write("ZAQ.ini", kStationFile);
+
+        GlobalSettings().tebDirectory = "/teb2";
+        ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+        EXPECT_EQ(windows.read("ZAQ.ini"),
+                  test::ReplaceOnce(kStationFile, "DIR=/teb\r\n", "DIR=/teb2\r\n"));
+    }
+}
+
+TEST_F(StoreTest, ASaveThatWouldOverfillAListIsRefusedAndLeavesTheFileAsItWas) {
+    // 255 curves as loaded; ZAQ adds one and the operator adds one: 257 have no room.
+    auto file = [](int curves) {
+        std::string text = "[GODOGRAPH]\r\nTOTAL#=" + std::to_string(curves) + "\r\nN#=0\r\n";
+        for (int i = 0; i < curves; ++i) {
+            text += "NAME" + std::to_string(i) + "=c" + std::to_string(i) + "\r\nDIR" +
+                    std::to_string(i) + "=/c" + std::to_string(i) + "\r\n";
+        }
+        return text;
+    };
+    windows.write("ZAQ.ini", file(255));
+    CSettingsStore().ReadStartSettings();
+    const std::string theirs = file(256);
+    windows.write("ZAQ.ini", theirs);
+    ASSERT_TRUE(AppendCurve(GlobalSettings(), "mine", "/mine"));
+
+    EXPECT_FALSE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(windows.read("ZAQ.ini"), theirs);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Error);
+    EXPECT_EQ(platform.boxes[0].text,
+              "Не удалось сохранить настройки:\r\nсписок годографов: вместе с записями другой "
+              "программы в нём было бы 257 записей, а помещается 256. Удалите лишние записи и "
+              "сохраните снова.");
+    // Nothing of the operator's is lost: the record still holds the new curve.
+    EXPECT_EQ(GlobalSettings().curveCount, 256);
+    EXPECT_EQ(GlobalSettings().curves[255].name, "mine");
+}
+
+TEST_F(StoreTest, ASecondSaveAppliesTheOperatorsEditsToTheEntriesTheFirstSaveLeft) {
+    auto file = [](const std::vector<std::string>& curves, int current) {
+        std::string text = "[GODOGRAPH]\r\nTOTAL#=" + std::to_string(curves.size()) +
+                           "\r\nN#=" + std::to_string(current) + "\r\n";
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            text += "NAME" + std::to_string(i) + "=" + curves[i] + "\r\nDIR" + std::to_string(i) +
+                    "=/" + curves[i] + "\r\n";
+        }
+        return text;
+    };
+    auto listed = [&] {
+        const ProfileFile saved(windows.read("ZAQ.ini"));
+        std::string text = saved.ReadText("GODOGRAPH", "N#", "", 256) + ":";
+        const int count = std::stoi(saved.ReadText("GODOGRAPH", "TOTAL#", "0", 256));
+        for (int i = 0; i < count; ++i) {
+            text += " " + saved.ReadText("GODOGRAPH", "NAME" + std::to_string(i), "?", 256) + "=" +
+                    saved.ReadText("GODOGRAPH", "DIR" + std::to_string(i), "?", 256);
+        }
+        return text;
+    };
+    windows.write("ZAQ.ini", file({"A", "B", "C"}, 2));
+    CSettingsStore().ReadStartSettings();
+    // ZAQ appends P; the operator moves B.
+    windows.write("ZAQ.ini", file({"A", "B", "C", "P"}, 2));
+    GlobalSettings().curves[1].directory = "/b2";
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(listed(), "2: A=/A B=/b2 C=/C P=/P");
+    EXPECT_EQ(GlobalSettings().curveCount, 4);
+    // ZAQ then deletes A and selects P; the operator moves P and deletes C.
+    windows.write("ZAQ.ini",
+                  "[GODOGRAPH]\r\nTOTAL#=3\r\nN#=2\r\nNAME0=B\r\nDIR0=/b2\r\nNAME1=C\r\n"
+                  "DIR1=/C\r\nNAME2=P\r\nDIR2=/P\r\n");
+    GlobalSettings().curves[3].directory = "/p2";
+    ASSERT_TRUE(DeleteCurve(GlobalSettings(), 2));
+    ASSERT_TRUE(CSettingsStore().SaveSettings(windows.file("ZAQ.ini")));
+    EXPECT_EQ(listed(), "1: B=/b2 P=/p2");
 }
 
 }  // namespace

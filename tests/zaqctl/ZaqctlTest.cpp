@@ -170,6 +170,24 @@ TEST_F(ZaqctlTest, SetAddsNoKeyTheFileLacksAndKeepsItsLineEndsAndAnOverlargeCoun
     EXPECT_EQ(after, "[ZAQ]\nDIR=/new\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/b\n");
 }
 
+TEST_F(ZaqctlTest, SetOfACountBringsBackTheEntriesBehindItAsZaqReadsThem) {
+    const std::string before =
+        "[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=a\r\nDIR0=/a\r\nNAME1=b\r\nDIR1=/b\r\n"
+        "NAME2=KEY_FOR_DELETE\r\nDIR2=KEY_FOR_DELETE\r\n";
+    windows.write("ZAQ.ini", before);
+    Outcome run = Zaqctl({"set", "GODOGRAPH.TOTAL#=2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(windows.read("ZAQ.ini"),
+              "[GODOGRAPH]\r\nTOTAL#=2\r\nNAME0=a\r\nDIR0=/a\r\nNAME1=b\r\nDIR1=/b\r\n"
+              "NAME2=KEY_FOR_DELETE\r\nDIR2=KEY_FOR_DELETE\r\n");
+    // Lowered again, the entry it drops leaves the file with its keys.
+    run = Zaqctl({"set", "GODOGRAPH.TOTAL#=1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(windows.read("ZAQ.ini"),
+              "[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=a\r\nDIR0=/a\r\nNAME2=KEY_FOR_DELETE\r\n"
+              "DIR2=KEY_FOR_DELETE\r\n");
+}
+
 TEST_F(ZaqctlTest, SetTouchesOnlyTheNamedKeysListEntriesIncluded) {
     // Values that would not survive a whole rewrite: a spaced password, a count with a
     // word behind it, a directory longer than its field.
