@@ -253,7 +253,9 @@ void CMainDialog::moveTab(int step) {
 void CMainDialog::keyPressEvent(QKeyEvent* event) {
     // Enter presses the push button that has the focus. In a control of a page, Enter and Esc
     // end nothing: a path typed and confirmed with Enter would otherwise be lost with the
-    // window. Anywhere else they close the window.
+    // window. Anywhere else (the tab strip, the pane, no focus at all) they are pressed on the
+    // window and close it. Which of the two applies can always be seen: the tab strip marks its
+    // focus, and a click on a background leaves the focus where it was.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool escape = event->key() == Qt::Key_Escape;
     if ((!enter && !escape) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {

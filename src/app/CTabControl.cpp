@@ -24,7 +24,10 @@ constexpr qreal kSmallestCaptionScale = 0.85;  // of the font, for a caption too
 }  // namespace
 
 CTabControl::CTabControl(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Not ClickFocus: the pages are its children, and a click on a page's background would
+    // otherwise take the focus from the control the operator was typing in. A click on a tab
+    // takes it (mousePressEvent), as on Windows.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_MouseNoMask);
 }
 
@@ -215,6 +218,10 @@ void CTabControl::paintEvent(QPaintEvent*) {
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
+            // Drawn also after a click: styles that mark the focus only once the keyboard has
+            // moved it would leave the strip focused without a sign, and its arrows and Esc
+            // would surprise the operator.
+            focus.state |= QStyle::State_KeyboardFocusChange;
             focus.rect =
                 tab.rect.adjusted(kSelectedRaise, kSelectedRaise, -kSelectedRaise, -kSelectedRaise);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
@@ -238,6 +245,7 @@ void CTabControl::mousePressEvent(QMouseEvent* event) {
     }
     const int index = tabAt(event->position().toPoint());
     if (index >= 0) {
+        setFocus(Qt::MouseFocusReason);
         setCurrentIndex(index);
     }
 }

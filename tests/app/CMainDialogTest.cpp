@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <optional>
 
 #include "AppTest.h"
 #include "app/CMainDialog.h"
@@ -488,6 +489,81 @@ TEST_F(MainDialogTest, EnterOrEscapeInAPageControlLeavesTheWindowAndTheTextAlone
         EXPECT_TRUE(dialog->isVisible()) << key;
         EXPECT_EQ(edit->text(), typed);
     }
+}
+
+// A point of the widget where no control lies: the bare background or the inside of a frame.
+std::optional<QPoint> Background(QWidget& widget) {
+    for (int y = 2; y < widget.height() - 2; y += 3) {
+        for (int x = 2; x < widget.width() - 2; x += 3) {
+            QWidget* hit = widget.childAt(x, y);
+            if (!hit || qobject_cast<QGroupBox*>(hit)) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// As in a Windows dialog, a click on a page's background, on the tab strip beside its tabs or
+// on the window's own background leaves the focus where it was, so that Esc and the arrows
+// keep meaning what they meant in the control the operator was typing in.
+TEST_F(MainDialogTest, AClickOnABackgroundLeavesTheFocusInTheControlThatHadIt) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->caption(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QWidget* page = dialog->page(tab);
+        QWidget* control = nullptr;
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (!control && child->isVisible() && child->isEnabled() &&
+                (child->focusPolicy() & Qt::ClickFocus)) {
+                control = child;
+            }
+        }
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        ASSERT_EQ(dialog->focusWidget(), control);
+
+        const std::optional<QPoint> onPage = Background(*page);
+        ASSERT_TRUE(onPage.has_value());
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, *onPage);
+        EXPECT_EQ(dialog->focusWidget(), control)
+            << dialog->focusWidget()->metaObject()->className();
+
+        // Right of the last tab of the top row.
+        const QRect lastTab = tabs->tabRect(tabs->count() - 1);
+        const QPoint beside(tabs->width() - 2, lastTab.center().y());
+        ASSERT_LT(tabs->tabRect(tabs->count() - 1).right(), beside.x());
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, beside);
+        EXPECT_EQ(dialog->focusWidget(), control);
+
+        const std::optional<QPoint> onWindow = Background(*dialog);
+        ASSERT_TRUE(onWindow.has_value());
+        QTest::mouseClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, *onWindow);
+        EXPECT_EQ(dialog->focusWidget(), control);
+        EXPECT_EQ(tabs->currentIndex(), tab);
+    }
+}
+
+TEST_F(MainDialogTest, TypedTextSurvivesAClickOnThePageThenRightAndEscape) {
+    auto dialog = open();
+    dialog->tabControl()->setCurrentIndex(2);
+    QLineEdit* edit = dialog->page(2)->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("/data"));
+    const QString typed = edit->text();
+
+    QTest::mouseClick(dialog->page(2), Qt::LeftButton, Qt::NoModifier,
+                      Background(*dialog->page(2)).value_or(QPoint()));
+    QWidget* focus = dialog->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Right);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->tabControl()->currentIndex(), 2);
+    EXPECT_EQ(edit->text(), typed);
 }
 
 TEST_F(MainDialogTest, TabReachesTheResultPaneOnlyWhileItIsShown) {
