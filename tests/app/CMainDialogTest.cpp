@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTest>
 #include <optional>
@@ -490,6 +491,96 @@ TEST_F(MainDialogTest, EnterOrEscapeInAPageControlLeavesTheWindowAndTheTextAlone
         EXPECT_EQ(edit->text(), typed);
     }
 }
+
+struct ScreenCase {
+    const char* name;
+    // In the order of tests/fixtures/app/screens.json.
+    int screen;
+};
+
+void PrintTo(const ScreenCase& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+class ScreenFitTest : public AppTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // The frame, title bar and close box included, lies on the screen, and each of the
+    // window's buttons, each page's "Сохранить" and each tab can be brought into view, at once
+    // or by scrolling the window.
+    void expectOnScreenAndReachable(CMainDialog& dialog, QScreen& screen) {
+        EXPECT_EQ(dialog.screen(), &screen);
+        EXPECT_TRUE(screen.availableGeometry().contains(dialog.frameGeometry()))
+            << "frame at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " "
+            << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height();
+        auto* scroller = dialog.findChild<QScrollArea*>(QStringLiteral("scroller"));
+        auto reachable = [&](QWidget* control, const QRect& part) {
+            if (scroller) {
+                // As the operator scrolls the window to it.
+                const QPoint centre = control->mapTo(scroller->widget(), part.center());
+                scroller->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1,
+                                        part.height() / 2 + 1);
+            }
+            return dialog.rect().contains(
+                QRect(control->mapTo(&dialog, part.topLeft()), part.size()));
+        };
+        CTabControl* tabs = dialog.tabControl();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            EXPECT_TRUE(reachable(tabs, tabs->tabRect(tab))) << tab;
+        }
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            auto* save = dialog.page(tab)->findChild<QPushButton*>(QStringLiteral("save"));
+            ASSERT_NE(save, nullptr);
+            EXPECT_TRUE(reachable(save, save->rect())) << tab;
+        }
+        tabs->setCurrentIndex(0);
+        for (const char* name : {"check", "writeResults", "closeView"}) {
+            QPushButton* button = Button(dialog, name);
+            if (button->isVisibleTo(&dialog)) {
+                EXPECT_TRUE(reachable(button, button->rect())) << name;
+            }
+        }
+    }
+};
+
+TEST_P(ScreenFitTest, TheWindowStaysOnItsScreenCollapsedAndExpanded) {
+    const QList<QScreen*> screens = QApplication::screens();
+    ASSERT_GT(screens.size(), GetParam().screen);
+    QScreen* screen = screens[GetParam().screen];
+    auto dialog = open({}, screen);
+    {
+        SCOPED_TRACE("collapsed");
+        expectOnScreenAndReachable(*dialog, *screen);
+    }
+
+    QTest::mouseClick(Button(*dialog, "check"), Qt::LeftButton);
+    {
+        SCOPED_TRACE("expanded");
+        expectOnScreenAndReachable(*dialog, *screen);
+        // The pane may be narrower than its template, never too narrow to read a few words.
+        const CResultView* pane = dialog->resultView();
+        EXPECT_GE(pane->width(), 10 * pane->fontMetrics().averageCharWidth());
+        EXPECT_LE(pane->geometry().right(), pane->parentWidget()->width());
+    }
+
+    QTest::mouseClick(Button(*dialog, "closeView"), Qt::LeftButton);
+    {
+        SCOPED_TRACE("collapsed again");
+        expectOnScreenAndReachable(*dialog, *screen);
+        EXPECT_FALSE(Button(*dialog, "closeView")->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
+                         ::testing::Values(ScreenCase{"Screen1280x1024", 0},
+                                           ScreenCase{"Screen1024x768", 1},
+                                           ScreenCase{"Screen1280x1024AtScale1_5", 2},
+                                           ScreenCase{"Screen1024x768AtScale1_5", 3},
+                                           ScreenCase{"Screen1280x1024AtScale2", 4},
+                                           ScreenCase{"Screen1024x768AtScale2", 5}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& test) {
+                             return test.param.name;
+                         });
 
 // A point of the widget where no control lies: the bare background or the inside of a frame.
 std::optional<QPoint> Background(QWidget& widget) {
