@@ -587,7 +587,8 @@ std::optional<QPoint> Background(QWidget& widget) {
     for (int y = 2; y < widget.height() - 2; y += 3) {
         for (int x = 2; x < widget.width() - 2; x += 3) {
             QWidget* hit = widget.childAt(x, y);
-            if (!hit || qobject_cast<QGroupBox*>(hit)) {
+            const bool plain = hit && hit->metaObject() == &QWidget::staticMetaObject;
+            if (!hit || plain || qobject_cast<QGroupBox*>(hit)) {
                 return QPoint(x, y);
             }
         }
@@ -631,6 +632,7 @@ TEST_F(MainDialogTest, AClickOnABackgroundLeavesTheFocusInTheControlThatHadIt) {
 
         const std::optional<QPoint> onWindow = Background(*dialog);
         ASSERT_TRUE(onWindow.has_value());
+        ASSERT_FALSE(page->geometry().contains(tabs->mapFrom(dialog.get(), *onWindow)));
         QTest::mouseClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, *onWindow);
         EXPECT_EQ(dialog->focusWidget(), control);
         EXPECT_EQ(tabs->currentIndex(), tab);
