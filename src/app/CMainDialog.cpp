@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <algorithm>
@@ -254,8 +253,8 @@ QMargins CMainDialog::frameMarginsOnScreen() const {
         return QMargins(client.left() - frame.left(), client.top() - frame.top(),
                         frame.right() - client.right(), frame.bottom() - client.bottom());
     }
-    // Before the window manager has framed the window: a title bar and thin borders as the
-    // style draws them, which is no less than common window managers draw.
+    // Before the window manager has framed the window, a guess: a title bar and borders as the
+    // style would draw them. The real frame is fitted again as soon as it is known (event()).
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     return QMargins(border, title + border, border, border);
@@ -326,7 +325,7 @@ bool CMainDialog::event(QEvent* event) {
     // one assumed before may reach past the screen: the window is fitted again, once.
     if (!m_frameSeen && isVisible() && frameGeometry() != geometry() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-         event->type() == QEvent::WindowActivate || event->type() == QEvent::Expose)) {
+         event->type() == QEvent::WindowActivate)) {
         m_frameSeen = true;
         if (!availableArea().contains(frameGeometry())) {
             resizeWindow(m_wantedSize);
