@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTest>
 #include <optional>
+#include <set>
 
 #include "AppTest.h"
 #include "app/CMainDialog.h"
@@ -569,6 +570,36 @@ TEST_P(ScreenFitTest, TheWindowStaysOnItsScreenCollapsedAndExpanded) {
         expectOnScreenAndReachable(*dialog, *screen);
         EXPECT_FALSE(Button(*dialog, "closeView")->isVisible());
     }
+}
+
+// On the smallest screen the window scrolls; Tab brings each control it lands on into view.
+TEST_F(MainDialogTest, OnASmallScreenTabScrollsEveryControlItReachesIntoView) {
+    const QList<QScreen*> screens = QApplication::screens();
+    ASSERT_GE(screens.size(), 6);
+    auto dialog = open({"chkdb"}, screens[5]);
+    ASSERT_LT(dialog->height(), dialog->fullSize().height());
+    dialog->tabControl()->setFocus();
+    std::set<QWidget*> seen;
+    for (int step = 0; step < 40; ++step) {
+        QWidget* focus = dialog->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QRect shown(focus->mapTo(dialog.get(), QPoint()), focus->size());
+        if (focus == dialog->tabControl()) {
+            // The strip's selected tab, which shows its focus.
+            const QRect tab = dialog->tabControl()->tabRect(dialog->tabControl()->currentIndex());
+            EXPECT_TRUE(dialog->rect().contains(tab.translated(shown.topLeft())));
+        } else if (focus->width() > dialog->width() || focus->height() > dialog->height()) {
+            // A control larger than the window fills most of it.
+            const QRect visible = shown.intersected(dialog->rect());
+            EXPECT_GE(2 * visible.width(), std::min(shown.width(), dialog->width()));
+            EXPECT_GE(2 * visible.height(), std::min(shown.height(), dialog->height()));
+        } else {
+            EXPECT_TRUE(dialog->rect().contains(shown)) << focus->metaObject()->className();
+        }
+        seen.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(seen.count(dialog->findChild<QPushButton*>(QStringLiteral("closeView"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
