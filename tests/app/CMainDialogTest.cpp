@@ -40,8 +40,7 @@ std::vector<int> VisiblePages(const CMainDialog& dialog) {
     return visible;
 }
 
-// Centred on the screen, give or take the rounding of odd sizes and the frame of a window
-// wider than the test screen, which the platform keeps from moving off it entirely.
+// Centred on the screen, give or take the rounding of odd sizes.
 void ExpectCentred(const QWidget& window) {
     const QPoint centre = QApplication::primaryScreen()->availableGeometry().center();
     const QPoint offset = window.frameGeometry().center() - centre;
