@@ -5,7 +5,10 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
+#include <algorithm>
 #include <array>
 
 #include "app/CMultiLineButton.h"
@@ -78,6 +81,8 @@ QPoint PageOffset(const PageEntry& entry, const CDialogUnits& units) {
 // The window's template, in dialog units.
 constexpr int kWindowWidth = 562;
 constexpr int kWindowHeight = 255;
+// The narrowest the result pane gets on a small screen; below it the window scrolls.
+constexpr int kNarrowestPane = 60;
 
 void ShowWarning(const char* text) {
     ShowMessage(text, ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
@@ -94,27 +99,42 @@ CMainDialog::CMainDialog(QWidget* parent)
 
     const CDialogUnits units = CDialogUnits::ForFont(font());
     m_fullSize = units.size(kWindowWidth, kWindowHeight);
+    m_wantedSize = m_fullSize;
     setFixedSize(m_fullSize);
 
-    m_tabControl = new CTabControl(this);
+    // The controls keep their template geometry on a content widget; the scroll area around
+    // it only shows scroll bars on a screen too small for the window.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("scroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    // A click on the window's background must not take the focus from a control.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_content = new QWidget;
+    m_content->resize(m_fullSize);
+    m_scroller->setWidget(m_content);
+    m_scroller->setGeometry(rect());
+    QWidget* const content = m_content;
+
+    m_tabControl = new CTabControl(content);
     m_tabControl->setObjectName(QStringLiteral("tabs"));
     m_tabControl->setGeometry(units.rect(0, 0, 187, 255));
 
-    m_checkButton = new CMultiLineButton(QStringLiteral("ПРОВЕРИТЬ ИСТОЧНИК ДАННЫХ"), this);
+    m_checkButton = new CMultiLineButton(QStringLiteral("ПРОВЕРИТЬ ИСТОЧНИК ДАННЫХ"), content);
     m_checkButton->setObjectName(QStringLiteral("check"));
     m_checkButton->setGeometry(units.rect(189, 0, 69, 33));
 
-    m_resultView = new CResultView(this);
+    m_resultView = new CResultView(content);
     m_resultView->setObjectName(QStringLiteral("results"));
     m_resultView->setGeometry(units.rect(262, 0, 299, 254));
 
-    m_writeButton = new CMultiLineButton(QStringLiteral("ЗАПИСАТЬ РЕЗУЛЬТАТЫ В ФАЙЛ"), this);
+    m_writeButton = new CMultiLineButton(QStringLiteral("ЗАПИСАТЬ РЕЗУЛЬТАТЫ В ФАЙЛ"), content);
     m_writeButton->setObjectName(QStringLiteral("writeResults"));
     m_writeButton->setGeometry(units.rect(189, 36, 69, 33));
 
-    m_closeViewButton = new CMultiLineButton(QStringLiteral("ЗАКРЫТЬ ОКНО ПРОСМОТРА"), this);
+    m_closeViewButton = new CMultiLineButton(QStringLiteral("ЗАКРЫТЬ ОКНО ПРОСМОТРА"), content);
     m_closeViewButton->setObjectName(QStringLiteral("closeView"));
     m_closeViewButton->setGeometry(units.rect(189, 221, 69, 33));
+    m_templatePane = m_resultView->geometry();
 
     connect(m_checkButton, &QPushButton::clicked, this, &CMainDialog::checkDatabase);
     connect(m_writeButton, &QPushButton::clicked, this, &CMainDialog::writeResults);
@@ -215,15 +235,63 @@ void CMainDialog::createPages() {
 }
 
 void CMainDialog::recordRectangles() {
-    m_paneRect = m_resultView->geometry();
-    m_windowSize = size();
+    // The template's rectangles, not what a small screen left of them: the next expansion
+    // fits the whole template to the screen afresh.
+    m_paneRect = m_templatePane;
+    m_windowSize = m_wantedSize;
+}
+
+QRect CMainDialog::availableArea() const {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(), m_fullSize);
+}
+
+QMargins CMainDialog::frameMarginsOnScreen() const {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    if (frame != client) {
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    }
+    // Before the window manager has framed the window, a guess: a title bar and borders as the
+    // style would draw them. The real frame is fitted again as soon as it is known (event()).
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
 }
 
 void CMainDialog::resizeWindow(const QSize& size) {
-    // Fixed either way: the operator cannot resize the window.
-    setFixedSize(size);
-    // Tab must never land on the pane while it lies outside the collapsed window.
+    m_wantedSize = size;
+    const QSize room = availableArea().size().shrunkBy(frameMarginsOnScreen());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+
+    // An expanded window too wide for the screen narrows its pane, down to a readable width.
     const bool paneShown = size.width() >= m_paneRect.right();
+    QRect pane = m_paneRect;
+    QSize content = size;
+    if (paneShown) {
+        const int roomForWidth = room.width() - (size.height() > room.height() ? bar : 0);
+        const int excess = size.width() - roomForWidth;
+        const int narrowest =
+            std::min(pane.width(), CDialogUnits::ForFont(font()).x(kNarrowestPane));
+        if (excess > 0) {
+            pane.setWidth(std::max(narrowest, pane.width() - excess));
+            content.setWidth(size.width() - (m_paneRect.width() - pane.width()));
+        }
+    }
+    m_resultView->setGeometry(pane);
+    m_content->resize(content);
+
+    // What still does not fit scrolls; a scroll bar takes room from the other direction.
+    bool down = content.height() > room.height();
+    const bool across = content.width() + (down ? bar : 0) > room.width();
+    down = down || (across && content.height() + bar > room.height());
+    const QSize client(std::min(room.width(), content.width() + (down ? bar : 0)),
+                       std::min(room.height(), content.height() + (across ? bar : 0)));
+    // Fixed either way: the operator cannot resize the window.
+    setFixedSize(client.expandedTo(QSize(1, 1)));
+
+    // Tab must never land on the pane while it lies outside the collapsed window.
     if (!paneShown && m_resultView->hasFocus()) {
         m_checkButton->setFocus();
     }
@@ -231,16 +299,40 @@ void CMainDialog::resizeWindow(const QSize& size) {
 }
 
 void CMainDialog::centre() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
-        return;
-    }
     // The client area is centred, at start as after a check or a closed view. Before the
     // window is first shown its frame is not known yet, so centring the frame once it is
     // known would move the window by half its title bar on the first check.
+    const QRect area = availableArea();
     QRect centred(QPoint(), size());
-    centred.moveCenter(screen->availableGeometry().center());
+    centred.moveCenter(area.center());
+    // The frame stays on the screen, the title bar and its close box first.
+    const QMargins frame = frameMarginsOnScreen();
+    const int right = area.right() - frame.right() - centred.width() + 1;
+    const int bottom = area.bottom() - frame.bottom() - centred.height() + 1;
+    centred.moveTo(std::max(area.left() + frame.left(), std::min(centred.left(), right)),
+                   std::max(area.top() + frame.top(), std::min(centred.top(), bottom)));
     setGeometry(centred);
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* event) {
+    m_scroller->setGeometry(rect());
+    QDialog::resizeEvent(event);
+}
+
+bool CMainDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Once the window manager has put its frame around the window, a frame larger than the
+    // one assumed before may reach past the screen: the window is fitted again, once.
+    if (!m_frameSeen && isVisible() && frameGeometry() != geometry() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::WindowActivate)) {
+        m_frameSeen = true;
+        if (!availableArea().contains(frameGeometry())) {
+            resizeWindow(m_wantedSize);
+            centre();
+        }
+    }
+    return handled;
 }
 
 void CMainDialog::moveTab(int step) {
@@ -253,7 +345,9 @@ void CMainDialog::moveTab(int step) {
 void CMainDialog::keyPressEvent(QKeyEvent* event) {
     // Enter presses the push button that has the focus. In a control of a page, Enter and Esc
     // end nothing: a path typed and confirmed with Enter would otherwise be lost with the
-    // window. Anywhere else they close the window.
+    // window. Anywhere else (the tab strip, the pane, no focus at all) they are pressed on the
+    // window and close it. Which of the two applies can always be seen: the tab strip marks its
+    // focus, and a click on a background leaves the focus where it was.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool escape = event->key() == Qt::Key_Escape;
     if ((!enter && !escape) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {

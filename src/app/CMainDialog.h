@@ -2,9 +2,12 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <vector>
+
+class QScrollArea;
 
 namespace zaq {
 
@@ -17,7 +20,12 @@ class CTabControl;
 // button and the two result-view buttons in the middle, the result pane on the right. It opens
 // collapsed, cut off just before the pane, and widens to show the pane when a check runs.
 //
-// Controls by object name: "tabs", "check", "writeResults", "closeView", "results".
+// The window never reaches past its screen's available area: an expanded window too wide for
+// it takes the width from the result pane, and what still does not fit scrolls inside the
+// window, so that its title bar and close box can always be reached.
+//
+// Controls by object name: "tabs", "check", "writeResults", "closeView", "results"; they lie
+// in the scroll area "scroller".
 class CMainDialog : public QDialog {
     Q_OBJECT
 
@@ -46,21 +54,32 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void initialise();
     void recordRectangles();
     void resizeWindow(const QSize& size);
     void centre();
+    QRect availableArea() const;
+    QMargins frameMarginsOnScreen() const;
     void createPages();
     void moveTab(int step);
 
-    // Recorded at initialisation and when the view is closed.
+    // Recorded at initialisation and when the view is closed: the template's geometry, which
+    // the screen may cut down.
     QSize m_windowSize;
     QRect m_paneRect;
     QSize m_fullSize;
+    QRect m_templatePane;
+    // What resizeWindow was last asked for, before the screen cut it down.
+    QSize m_wantedSize;
+    bool m_frameSeen = false;
 
     std::vector<CSettingsPage*> m_pages;
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_content = nullptr;
     CResultView* m_resultView = nullptr;
     CTabControl* m_tabControl = nullptr;
     CMultiLineButton* m_checkButton = nullptr;

@@ -24,7 +24,10 @@ constexpr int kLeastTextHPadding = 2;  // the same, for a caption that needs the
 }  // namespace
 
 CTabControl::CTabControl(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Not ClickFocus: the pages are its children, and a click on a page's background would
+    // otherwise take the focus from the control the operator was typing in. A click on a tab
+    // takes it (mousePressEvent), as on Windows.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_MouseNoMask);
 }
 
@@ -213,6 +216,10 @@ void CTabControl::paintEvent(QPaintEvent*) {
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
+            // Drawn also after a click: styles that mark the focus only once the keyboard has
+            // moved it would leave the strip focused without a sign, and its arrows and Esc
+            // would surprise the operator.
+            focus.state |= QStyle::State_KeyboardFocusChange;
             focus.rect =
                 tab.rect.adjusted(kSelectedRaise, kSelectedRaise, -kSelectedRaise, -kSelectedRaise);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
@@ -236,6 +243,7 @@ void CTabControl::mousePressEvent(QMouseEvent* event) {
     }
     const int index = tabAt(event->position().toPoint());
     if (index >= 0) {
+        setFocus(Qt::MouseFocusReason);
         setCurrentIndex(index);
     }
 }

@@ -1,10 +1,27 @@
 #include "platform/FileErrors.h"
 
+#include <locale.h>
+
 #include <cstring>
 
 namespace zaq {
 
+namespace {
+
+// The operator reads every message in Russian, whatever locale the program was started in.
+// glibc's own Russian catalogue gives the words (UTF-8, as every message text is); without
+// that locale installed they stay the system's default ones.
+locale_t RussianMessages() {
+    static const locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", locale_t{});
+    return russian;
+}
+
+}  // namespace
+
 std::string Reason(int error) {
+    if (const locale_t russian = RussianMessages()) {
+        return strerror_l(error, russian);
+    }
     return std::strerror(error);
 }
 

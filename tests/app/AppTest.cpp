@@ -30,10 +30,13 @@ void AppTest::TearDown() {
     RecordCommandLine(std::vector<std::string>{});
 }
 
-std::unique_ptr<CMainDialog> AppTest::open(std::vector<std::string> arguments) {
+std::unique_ptr<CMainDialog> AppTest::open(std::vector<std::string> arguments, QScreen* screen) {
     arguments.insert(arguments.begin(), "/usr/bin/zaqsettings");
     RecordCommandLine(std::move(arguments));
     auto dialog = std::make_unique<CMainDialog>();
+    if (screen) {
+        dialog->setScreen(screen);
+    }
     dialog->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     return dialog;

@@ -13,6 +13,7 @@
 namespace zaq {
 class CMainDialog;
 }  // namespace zaq
+class QScreen;
 class QWidget;
 
 namespace zaq::test {
@@ -27,8 +28,10 @@ protected:
     void TearDown() override;
 
     // Records the command line (the program's path first) and shows the main window
-    // offscreen, which runs its initialisation.
-    std::unique_ptr<CMainDialog> open(std::vector<std::string> arguments = {});
+    // offscreen, which runs its initialisation; on the primary screen unless one is given
+    // (AppScreens.cpp lists the test screens).
+    std::unique_ptr<CMainDialog> open(std::vector<std::string> arguments = {},
+                                      QScreen* screen = nullptr);
 
     // The bytes of every file in the Windows directory, by name.
     std::vector<std::pair<std::string, std::string>> windowsDirectoryFiles() const;

@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTest>
+#include <optional>
+#include <set>
 
 #include "AppTest.h"
 #include "app/CMainDialog.h"
@@ -37,8 +40,7 @@ std::vector<int> VisiblePages(const CMainDialog& dialog) {
     return visible;
 }
 
-// Centred on the screen, give or take the rounding of odd sizes and the frame of a window
-// wider than the test screen, which the platform keeps from moving off it entirely.
+// Centred on the screen, give or take the rounding of odd sizes.
 void ExpectCentred(const QWidget& window) {
     const QPoint centre = QApplication::primaryScreen()->availableGeometry().center();
     const QPoint offset = window.frameGeometry().center() - centre;
@@ -488,6 +490,203 @@ TEST_F(MainDialogTest, EnterOrEscapeInAPageControlLeavesTheWindowAndTheTextAlone
         EXPECT_TRUE(dialog->isVisible()) << key;
         EXPECT_EQ(edit->text(), typed);
     }
+}
+
+struct ScreenCase {
+    const char* name;
+    // In the order of tests/fixtures/app/screens.json.
+    int screen;
+};
+
+void PrintTo(const ScreenCase& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+class ScreenFitTest : public AppTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // The frame, title bar and close box included, lies on the screen, and each of the
+    // window's buttons, each page's "Сохранить" and each tab can be brought into view, at once
+    // or by scrolling the window.
+    void expectOnScreenAndReachable(CMainDialog& dialog, QScreen& screen) {
+        EXPECT_EQ(dialog.screen(), &screen);
+        EXPECT_TRUE(screen.availableGeometry().contains(dialog.frameGeometry()))
+            << "frame at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " "
+            << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height();
+        auto* scroller = dialog.findChild<QScrollArea*>(QStringLiteral("scroller"));
+        auto reachable = [&](QWidget* control, const QRect& part) {
+            if (scroller) {
+                // As the operator scrolls the window to it.
+                const QPoint centre = control->mapTo(scroller->widget(), part.center());
+                scroller->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1,
+                                        part.height() / 2 + 1);
+            }
+            return dialog.rect().contains(
+                QRect(control->mapTo(&dialog, part.topLeft()), part.size()));
+        };
+        CTabControl* tabs = dialog.tabControl();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            EXPECT_TRUE(reachable(tabs, tabs->tabRect(tab))) << tab;
+        }
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            auto* save = dialog.page(tab)->findChild<QPushButton*>(QStringLiteral("save"));
+            ASSERT_NE(save, nullptr);
+            EXPECT_TRUE(reachable(save, save->rect())) << tab;
+        }
+        tabs->setCurrentIndex(0);
+        for (const char* name : {"check", "writeResults", "closeView"}) {
+            QPushButton* button = Button(dialog, name);
+            if (button->isVisibleTo(&dialog)) {
+                EXPECT_TRUE(reachable(button, button->rect())) << name;
+            }
+        }
+    }
+};
+
+TEST_P(ScreenFitTest, TheWindowStaysOnItsScreenCollapsedAndExpanded) {
+    const QList<QScreen*> screens = QApplication::screens();
+    ASSERT_GT(screens.size(), GetParam().screen);
+    QScreen* screen = screens[GetParam().screen];
+    auto dialog = open({}, screen);
+    {
+        SCOPED_TRACE("collapsed");
+        expectOnScreenAndReachable(*dialog, *screen);
+    }
+
+    QTest::mouseClick(Button(*dialog, "check"), Qt::LeftButton);
+    {
+        SCOPED_TRACE("expanded");
+        expectOnScreenAndReachable(*dialog, *screen);
+        // The pane may be narrower than its template, never too narrow to read a few words.
+        const CResultView* pane = dialog->resultView();
+        EXPECT_GE(pane->width(), 10 * pane->fontMetrics().averageCharWidth());
+        EXPECT_LE(pane->geometry().right(), pane->parentWidget()->width());
+    }
+
+    QTest::mouseClick(Button(*dialog, "closeView"), Qt::LeftButton);
+    {
+        SCOPED_TRACE("collapsed again");
+        expectOnScreenAndReachable(*dialog, *screen);
+        EXPECT_FALSE(Button(*dialog, "closeView")->isVisible());
+    }
+}
+
+// On the smallest screen the window scrolls; Tab brings each control it lands on into view.
+TEST_F(MainDialogTest, OnASmallScreenTabScrollsEveryControlItReachesIntoView) {
+    const QList<QScreen*> screens = QApplication::screens();
+    ASSERT_GE(screens.size(), 6);
+    auto dialog = open({"chkdb"}, screens[5]);
+    ASSERT_LT(dialog->height(), dialog->fullSize().height());
+    dialog->tabControl()->setFocus();
+    std::set<QWidget*> seen;
+    for (int step = 0; step < 40; ++step) {
+        QWidget* focus = dialog->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QRect shown(focus->mapTo(dialog.get(), QPoint()), focus->size());
+        if (focus == dialog->tabControl()) {
+            // The strip's selected tab, which shows its focus.
+            const QRect tab = dialog->tabControl()->tabRect(dialog->tabControl()->currentIndex());
+            EXPECT_TRUE(dialog->rect().contains(tab.translated(shown.topLeft())));
+        } else if (focus->width() > dialog->width() || focus->height() > dialog->height()) {
+            // A control larger than the window fills most of it.
+            const QRect visible = shown.intersected(dialog->rect());
+            EXPECT_GE(2 * visible.width(), std::min(shown.width(), dialog->width()));
+            EXPECT_GE(2 * visible.height(), std::min(shown.height(), dialog->height()));
+        } else {
+            EXPECT_TRUE(dialog->rect().contains(shown)) << focus->metaObject()->className();
+        }
+        seen.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(seen.count(dialog->findChild<QPushButton*>(QStringLiteral("closeView"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
+                         ::testing::Values(ScreenCase{"Screen1280x1024", 0},
+                                           ScreenCase{"Screen1024x768", 1},
+                                           ScreenCase{"Screen1280x1024AtScale1_5", 2},
+                                           ScreenCase{"Screen1024x768AtScale1_5", 3},
+                                           ScreenCase{"Screen1280x1024AtScale2", 4},
+                                           ScreenCase{"Screen1024x768AtScale2", 5}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& test) {
+                             return test.param.name;
+                         });
+
+// A point of the widget where no control lies: the bare background or the inside of a frame.
+std::optional<QPoint> Background(QWidget& widget) {
+    for (int y = 2; y < widget.height() - 2; y += 3) {
+        for (int x = 2; x < widget.width() - 2; x += 3) {
+            QWidget* hit = widget.childAt(x, y);
+            const bool plain = hit && hit->metaObject() == &QWidget::staticMetaObject;
+            if (!hit || plain || qobject_cast<QGroupBox*>(hit)) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// As in a Windows dialog, a click on a page's background, on the tab strip beside its tabs or
+// on the window's own background leaves the focus where it was, so that Esc and the arrows
+// keep meaning what they meant in the control the operator was typing in.
+TEST_F(MainDialogTest, AClickOnABackgroundLeavesTheFocusInTheControlThatHadIt) {
+    auto dialog = open();
+    CTabControl* tabs = dialog->tabControl();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->caption(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QWidget* page = dialog->page(tab);
+        QWidget* control = nullptr;
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (!control && child->isVisible() && child->isEnabled() &&
+                (child->focusPolicy() & Qt::ClickFocus)) {
+                control = child;
+            }
+        }
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        ASSERT_EQ(dialog->focusWidget(), control);
+
+        const std::optional<QPoint> onPage = Background(*page);
+        ASSERT_TRUE(onPage.has_value());
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, *onPage);
+        EXPECT_EQ(dialog->focusWidget(), control)
+            << dialog->focusWidget()->metaObject()->className();
+
+        // Right of the last tab of the top row.
+        const QRect lastTab = tabs->tabRect(tabs->count() - 1);
+        const QPoint beside(tabs->width() - 2, lastTab.center().y());
+        ASSERT_LT(tabs->tabRect(tabs->count() - 1).right(), beside.x());
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, beside);
+        EXPECT_EQ(dialog->focusWidget(), control);
+
+        const std::optional<QPoint> onWindow = Background(*dialog);
+        ASSERT_TRUE(onWindow.has_value());
+        ASSERT_FALSE(page->geometry().contains(tabs->mapFrom(dialog.get(), *onWindow)));
+        QTest::mouseClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, *onWindow);
+        EXPECT_EQ(dialog->focusWidget(), control);
+        EXPECT_EQ(tabs->currentIndex(), tab);
+    }
+}
+
+TEST_F(MainDialogTest, TypedTextSurvivesAClickOnThePageThenRightAndEscape) {
+    auto dialog = open();
+    dialog->tabControl()->setCurrentIndex(2);
+    QLineEdit* edit = dialog->page(2)->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("/data"));
+    const QString typed = edit->text();
+
+    QTest::mouseClick(dialog->page(2), Qt::LeftButton, Qt::NoModifier,
+                      Background(*dialog->page(2)).value_or(QPoint()));
+    QWidget* focus = dialog->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Right);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->tabControl()->currentIndex(), 2);
+    EXPECT_EQ(edit->text(), typed);
 }
 
 TEST_F(MainDialogTest, TabReachesTheResultPaneOnlyWhileItIsShown) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QStringList>
 #include <QTest>
@@ -142,6 +143,29 @@ TEST(TabControl, ACaptionNearlyAsWideAsTheControlKeepsTheFontOnATabOfItsOwnRow) 
     EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(index)));
     EXPECT_NE(tabs.tabRect(index).top(), tabs.tabRect(0).top());
     EXPECT_NE(tabs.tabRect(index).top(), tabs.tabRect(2).top());
+}
+
+// A click on a tab gives the strip the focus, as on Windows; the strip must then show it, or
+// the arrows and Esc act on a control the operator cannot see is focused.
+TEST(TabControl, ATabClickedGivesTheStripTheFocusWithAVisibleMark) {
+    QWidget window;
+    auto* strip = new CTabControl(&window);
+    strip->resize(280, 200);
+    strip->addTab(QStringLiteral("БД ZAQ"), new QWidget);
+    strip->addTab(QStringLiteral("БД CSS"), new QWidget);
+    auto* edit = new QLineEdit(&window);
+    edit->move(300, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+    const QImage unfocused = strip->grab().toImage();
+
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(0).center());
+    ASSERT_EQ(window.focusWidget(), strip);
+    EXPECT_NE(strip->grab().toImage(), unfocused);
+
+    edit->setFocus();
+    EXPECT_EQ(strip->grab().toImage(), unfocused);
 }
 
 }  // namespace

@@ -8,39 +8,6 @@ set -uo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/desktop_session.sh" "$2" xwininfo
 
-# The client area's left, top, width and height on the screen.
-geometry() {
-  xwininfo -id "$1" 2>/dev/null |
-    sed -n 's/^ *Absolute upper-left [XY]: *//p; s/^ *Width: *//p; s/^ *Height: *//p' | tr '\n' ' '
-}
-
-# start ARG...: starts the program, answers its boxes with Enter until the main window has kept
-# its geometry for a second; sets $main and $pid.
-start() {
-  (cd "$work" && exec "$app" "$@" >/dev/null 2>&1) &
-  pid=$!
-  pids+=("$pid")
-  main=
-  local last= now steady=0 id name
-  for _ in $(seq 150); do
-    sleep 0.2
-    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ,); do
-      name=$(xprop -id "$id" WM_NAME 2>/dev/null)
-      if [[ $name == *"Изменение файла настроек zaq.ini"* ]]; then
-        main=$id
-      elif [[ -n $name ]]; then
-        xdotool windowactivate --sync "$id" key Return 2>/dev/null
-        steady=0
-      fi
-    done
-    [[ -n $main ]] || continue
-    now=$(geometry "$main")
-    if [[ $now == "$last" ]]; then ((++steady >= 5)) && return 0; else steady=0; fi
-    last=$now
-  done
-  fail "the main window of \"$app $*\" never settled"
-}
-
 start
 read -r x0 y0 w0 h0 <<<"$(geometry "$main")"
 kill "$pid"

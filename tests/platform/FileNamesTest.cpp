@@ -96,7 +96,8 @@ TEST(FileNames, AFailedReplaceLeavesTheOldBytesAndSaysWhy) {
     });
     ASSERT_TRUE(message.has_value());
     EXPECT_NE(message->find(path), std::string::npos) << *message;
-    EXPECT_NE(message->find("Permission denied"), std::string::npos) << *message;
+    // glibc's Russian words for EACCES: the message around them is Russian.
+    EXPECT_NE(message->find("Отказано в доступе"), std::string::npos) << *message;
     EXPECT_EQ(dir.read("zaq.ini"), "old");
 }
 

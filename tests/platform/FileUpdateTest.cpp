@@ -701,7 +701,8 @@ TEST_P(AFileTheProcessMayNotWrite, IsRefusedAndLeftByteForByte) {
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_NE(result->find(path), std::string::npos) << *result;
-    EXPECT_NE(result->find("Permission denied"), std::string::npos) << *result;
+    // glibc's Russian words for EACCES: the message around them is Russian.
+    EXPECT_NE(result->find("Отказано в доступе"), std::string::npos) << *result;
     EXPECT_TRUE(result->ends_with("|refused")) << *result;
     EXPECT_EQ(dir.read("zaq.ini"), "[DATABASE]\r\nODBC=ZAQ\r\n");
     struct stat after {};

@@ -126,7 +126,8 @@ TEST_F(StoreTest, AFailedWriteKeepsTheOldBytesAndTellsThePathAndReason) {
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].icon, MessageIcon::Error);
     EXPECT_NE(platform.boxes[0].text.find(windows.file("ZAQ.ini")), std::string::npos);
-    EXPECT_NE(platform.boxes[0].text.find("File too large"), std::string::npos);
+    // glibc's Russian words for EFBIG.
+    EXPECT_NE(platform.boxes[0].text.find("Файл слишком велик"), std::string::npos);
 }
 
 TEST_F(StoreTest, ReadFromFilesPrefersTheLocalFileThenTheWindowsFileThenTheDefaults) {
