@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/DirectoryHandle.h"
 #include "platform/FileErrors.h"
 #include "platform/FileLease.h"
 #include "platform/FileState.h"
+#include "platform/FileStillness.h"
 
 namespace zaq {
 namespace {
@@ -146,6 +149,63 @@ bool Overwrite(int fd, std::string_view bytes) {
            ::fsync(fd) == 0;
 }
 
+// Once nobody is midway through writing the file, puts in the new version whole where it
+// holds a blend of the two (the new one was made from the old one with the operator's
+// change), or the old one where that fails. A blend read while another program writes the
+// file may be the start of that program's own version: it is left to it.
+Status PutBackOneVersion(int fd, const std::string& path, const Record& record,
+                         const std::string& journalPath) {
+    const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+    StillnessWatch watch;
+    for (;;) {
+        FileLease lease(fd, writable ? F_WRLCK : F_RDLCK);
+        FileState before;
+        if (::fstat(fd, &before.info) != 0) {
+            return SystemFailure(path, errno);
+        }
+        std::string now;
+        Result<Content> current = ReadContent(fd, path, kMaxSettingsFileSize, &now);
+        if (!current) {
+            return current.error();
+        }
+        FileState after;
+        if (::fstat(fd, &after.info) != 0) {
+            return SystemFailure(path, errno);
+        }
+        const FileLease::State how =
+            lease.WriterWaits() ? FileLease::State::Refused : lease.state();
+        if (before == after && watch.Judge(how, after) == Stillness::Still) {
+            if (now == record.bytes || now == record.old ||
+                !IsBlend(now, record.old, record.bytes)) {
+                return {};
+            }
+            if (!writable) {
+                return FileFailure(
+                    path,
+                    "сохранение было прервано, а изменить файл нельзя; его прежнее и "
+                    "новое содержимое — в " +
+                        journalPath);
+            }
+            // The lease keeps every other opener waiting until the bytes are in.
+            if (!Overwrite(fd, record.bytes) && !Overwrite(fd, record.old)) {
+                return FileFailure(
+                    path, "сохранение было прервано, и дописать файл не удалось: " + Reason(errno) +
+                              "; его прежнее и новое содержимое — в " + journalPath);
+            }
+            return {};
+        }
+        lease.Release();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return FileFailure(path,
+                               "сохранение было прервано, а дописать файл нельзя: его всё время "
+                               "меняет другая программа; его прежнее и новое содержимое — в " +
+                                   journalPath);
+        }
+        std::this_thread::sleep_for(watch.Pause());
+    }
+}
+
 }  // namespace
 
 Result<WriteJournal> WriteJournal::Begin(const struct stat& file, const std::string& path,
@@ -258,21 +318,8 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
             ::unlink(journalPath.c_str());
             continue;
         }
-        FileLease lease(fd, F_WRLCK);
-        std::string now;
-        Result<Content> current = ReadContent(fd, path, kMaxSettingsFileSize, &now);
-        if (!current) {
-            return current.error();
-        }
-        if (now != record->bytes && now != record->old &&
-            IsBlend(now, record->old, record->bytes)) {
-            // The new version was made from the old one with the operator's change: it goes
-            // in whole, or where it cannot, the old one is put back.
-            if (!Overwrite(fd, record->bytes) && !Overwrite(fd, record->old)) {
-                return FileFailure(
-                    path, "сохранение было прервано, и дописать файл не удалось: " + Reason(errno) +
-                              "; его прежнее и новое содержимое — в " + journalPath);
-            }
+        if (Status settled = PutBackOneVersion(fd, path, *record, journalPath); !settled) {
+            return settled;
         }
         ::unlink(journalPath.c_str());
     }

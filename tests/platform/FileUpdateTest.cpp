@@ -819,6 +819,7 @@ public:
         const std::string zaq = m_dir.file("zaq");
         return std::filesystem::exists(zaq) ? Names(zaq) : std::vector<std::string>();
     }
+    const std::string& path() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
@@ -917,6 +918,113 @@ TEST(UpdateFile, ARecordOfAWriteInPlaceIsDroppedWhenAnotherProgramWroteTheFileSi
     EXPECT_EQ(dir.read("zaq.ini"), "[ZAQ]\nOWN=1\n");
     EXPECT_TRUE(journals.Records().empty());
 }
+
+// Leaves the file as a save killed after its first piece left it, with its record.
+void KillASaveMidway(const std::string& path) {
+    const pid_t saver = Spawn([&] {
+        g_killAt = InPlaceStep::PieceWritten;
+        g_killIn = 1;
+        SetInPlaceHook(&KillAtTheChosenStep);
+        (void)UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        return 0;
+    });
+    (void)Wait(saver);
+}
+
+// ZAQ may be midway through writing the file over the half-written one, with bytes that still
+// look like a blend of the two versions: completing the write then would tear ZAQ's.
+TEST(UpdateFile, ARecoveryWritesNothingWhileAnotherProgramIsWritingTheFile) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    KillASaveMidway(path);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    const std::string left = dir.read("zaq.ini");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // Keeps the file open and goes on writing its bytes, for longer than a read keeps trying.
+    const pid_t peer = Spawn([&] {
+        const int fd = open(path.c_str(), O_RDWR);
+        (void)!write(ready[1], "x", 1);
+        std::string seen(left.size(), '\0');
+        const auto end = std::chrono::steady_clock::now() + 4s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (pread(fd, seen.data(), seen.size(), 0) != static_cast<ssize_t>(seen.size()) ||
+                seen != left) {
+                return 1;
+            }
+            (void)!pwrite(fd, left.data(), left.size(), 0);
+            std::this_thread::sleep_for(2ms);
+        }
+        return 0;
+    });
+    char x = 0;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    EXPECT_EQ(Wait(peer), 0) << "the recovery wrote while the peer was writing";
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().message.find(path), std::string::npos) << read.error().message;
+    EXPECT_TRUE(dir.read("zaq.ini") == left);
+    EXPECT_EQ(journals.Records().size(), 1u);
+    // Once the peer has gone, the write is completed.
+    read = ReadSettledFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_TRUE(read->value_or("?") == LongVersion(1));
+    EXPECT_TRUE(journals.Records().empty());
+}
+
+struct ReadOnlyAfterAKill {
+    const char* name;
+    bool rewrittenSince;  // by another program, so the record is stale
+};
+
+class AFileMadeReadOnlyAfterASaveWasKilled : public ::testing::TestWithParam<ReadOnlyAfterAKill> {};
+
+// A plain read of a file it may not write cannot complete a write in place: one whose
+// record is stale reads as it is, one left half written is refused with the record named.
+TEST_P(AFileMadeReadOnlyAfterASaveWasKilled, IsReadAsItIsOrRefusedWithTheRecordNamed) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    test::GiveToUnprivileged(dir.path());
+    test::GiveToUnprivileged(path);
+    test::GiveToUnprivileged(journals.path());
+    const bool rewritten = GetParam().rewrittenSince;
+    const std::optional<std::string> result = test::RunUnprivileged([&] {
+        KillASaveMidway(path);
+        if (rewritten) {
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            (void)!write(fd, "[ZAQ]\nOWN=1\n", 12);
+            close(fd);
+        }
+        if (chmod(path.c_str(), 0444) != 0) {
+            return std::string("chmod failed");
+        }
+        Result<std::optional<std::string>> read = ReadSettledFile(path);
+        return read.ok() ? "read:" + read->value_or("?") : "refused:" + read.error().message;
+    });
+    ASSERT_TRUE(result.has_value());
+    if (rewritten) {
+        EXPECT_EQ(*result, "read:[ZAQ]\nOWN=1\n");
+        EXPECT_TRUE(journals.Records().empty());
+    } else {
+        EXPECT_TRUE(result->starts_with("refused:")) << result->substr(0, 300);
+        EXPECT_NE(result->find(path), std::string::npos) << result->substr(0, 300);
+        EXPECT_NE(result->find(journals.path()), std::string::npos) << result->substr(0, 300);
+        EXPECT_EQ(journals.Records().size(), 1u);
+        EXPECT_FALSE(dir.read("zaq.ini") == LongVersion(0) ||
+                     dir.read("zaq.ini") == LongVersion(1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileMadeReadOnlyAfterASaveWasKilled,
+                         ::testing::Values(ReadOnlyAfterAKill{"RewrittenSince", true},
+                                           ReadOnlyAfterAKill{"HalfWritten", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A limit set by ulimit -f ends a process that writes past it with SIGXFSZ.
 TEST(UpdateFile, AWriteInPlacePastTheFileSizeLimitIsRefusedBeforeItStarts) {
