@@ -47,6 +47,22 @@ std::string KeyOf(const struct stat& file) {
     return key;
 }
 
+// The directory open, when it is one of this user's own that nobody else may write: only
+// such a one keeps a record safe. One under /tmp may have been made by another user, who
+// could put anything there under a record's name. -1 otherwise.
+int OpenPrivateDirectory(const std::string& directory) {
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0) {
+        return -1;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return dir.release();
+}
+
 // Makes directory and its missing parents, private to this user.
 bool MakeDirectories(const std::string& directory) {
     for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
@@ -58,11 +74,7 @@ bool MakeDirectories(const std::string& directory) {
             break;
         }
     }
-    // Only a directory of this user's own that nobody else may write keeps a record safe
-    // (one under /tmp could have been made by another user).
-    struct stat info {};
-    return ::lstat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+    return FileDescriptor(OpenPrivateDirectory(directory)).get() >= 0;
 }
 
 // A record cut short while it was written names a file that was never touched.
@@ -276,10 +288,12 @@ void WriteJournal::Finish() {
 }
 
 bool HasWriteJournal(const struct stat& file) {
-    const std::string name = '/' + KeyOf(file);
+    const std::string key = KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
+        const FileDescriptor dir(OpenPrivateDirectory(directory));
         struct stat info {};
-        if (::lstat((directory + name).c_str(), &info) == 0) {
+        if (dir.get() >= 0 && ::fstatat(dir.get(), key.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
             return true;
         }
     }
@@ -291,10 +305,16 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
     if (::fstat(fd, &file) != 0) {
         return SystemFailure(path, errno);
     }
-    const std::string name = '/' + KeyOf(file);
+    const std::string key = KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
-        const std::string journalPath = directory + name;
-        FileDescriptor journal(::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const FileDescriptor dir(OpenPrivateDirectory(directory));
+        if (dir.get() < 0) {
+            continue;
+        }
+        const std::string journalPath = directory + '/' + key;
+        // Not blocking: what lies under the name need not be a plain file.
+        FileDescriptor journal(
+            ::openat(dir.get(), key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (journal.get() < 0) {
             continue;
         }
@@ -302,9 +322,10 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
         // that be while this program's lock of the file is held).
         struct stat held {};
         struct stat named {};
-        if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(journal.get(), &held) != 0 ||
-            ::lstat(journalPath.c_str(), &named) != 0 || !SameFile(held, named) ||
-            held.st_uid != ::geteuid()) {
+        if (::fstat(journal.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            held.st_uid != ::geteuid() || ::flock(journal.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(dir.get(), key.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(held, named)) {
             continue;
         }
         std::string text;
@@ -315,13 +336,13 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
         }
         const std::optional<Record> record = ParseRecord(text);
         if (!record || record->device != file.st_dev || record->inode != file.st_ino) {
-            ::unlink(journalPath.c_str());
+            ::unlinkat(dir.get(), key.c_str(), 0);
             continue;
         }
         if (Status settled = PutBackOneVersion(fd, path, *record, journalPath); !settled) {
             return settled;
         }
-        ::unlink(journalPath.c_str());
+        ::unlinkat(dir.get(), key.c_str(), 0);
     }
     return {};
 }

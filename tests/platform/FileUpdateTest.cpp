@@ -1026,6 +1026,62 @@ INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileMadeReadOnlyAfterASaveWasKilled,
                                            ReadOnlyAfterAKill{"HalfWritten", false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Another user may make /tmp/zaq-state-<uid> before this one does, and put there what it
+// likes under the name of a record.
+TEST(UpdateFile, AFifoUnderTheNameOfARecordDoesNotHangARead) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[DATABASE]\nODBC=ZAQ\n");
+    struct stat file {};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const std::string records = journals.path() + "/zaq";
+    ASSERT_EQ(mkdir(records.c_str(), 0700), 0);
+    std::ostringstream name;
+    name << records << '/' << std::hex << file.st_dev << '-' << file.st_ino << ".inplace";
+    ASSERT_EQ(mkfifo(name.str().c_str(), 0600), 0);
+    const pid_t reader = Spawn([&] {
+        alarm(10);
+        Result<std::optional<std::string>> read = ReadSettledFile(path);
+        return read.ok() && read->value_or("?") == "[DATABASE]\nODBC=ZAQ\n" ? 0 : 1;
+    });
+    EXPECT_EQ(Wait(reader), 0) << "the read hung or failed";
+}
+
+struct ForeignRecords {
+    const char* name;
+    mode_t mode;
+    bool ownedByAnother;
+};
+
+class ARecordInADirectoryOthersMayWrite : public ::testing::TestWithParam<ForeignRecords> {};
+
+// Such a record may have been put there by another user, to have this one write its bytes.
+TEST_P(ARecordInADirectoryOthersMayWrite, IsNeverActedOn) {
+    if (GetParam().ownedByAnother && !test::CanMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "making another user's directory needs root";
+    }
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    KillASaveMidway(path);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    const std::string left = dir.read("zaq.ini");
+    const std::string records = journals.path() + "/zaq";
+    ASSERT_EQ(chmod(records.c_str(), GetParam().mode), 0);
+    if (GetParam().ownedByAnother) {
+        test::GiveToUnprivileged(records);
+    }
+    (void)ReadSettledFile(path);
+    EXPECT_TRUE(dir.read("zaq.ini") == left) << "the record was acted on";
+    EXPECT_EQ(journals.Records().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, ARecordInADirectoryOthersMayWrite,
+                         ::testing::Values(ForeignRecords{"OpenToOthers", 0777, false},
+                                           ForeignRecords{"OfAnotherUser", 0700, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // A limit set by ulimit -f ends a process that writes past it with SIGXFSZ.
 TEST(UpdateFile, AWriteInPlacePastTheFileSizeLimitIsRefusedBeforeItStarts) {
     const JournalDirectory journals;
