@@ -1051,11 +1051,13 @@ struct ForeignRecords {
     const char* name;
     mode_t mode;
     bool ownedByAnother;
+    bool behindASymlink;  // the directory's name is a link to it
 };
 
 class ARecordInADirectoryOthersMayWrite : public ::testing::TestWithParam<ForeignRecords> {};
 
-// Such a record may have been put there by another user, to have this one write its bytes.
+// Such a record may have been put there by another user, to have this one write its bytes;
+// so may a link planted under the directory's name.
 TEST_P(ARecordInADirectoryOthersMayWrite, IsNeverActedOn) {
     if (GetParam().ownedByAnother && !test::CanMakeFilesOfAnotherUser()) {
         GTEST_SKIP() << "making another user's directory needs root";
@@ -1072,14 +1074,20 @@ TEST_P(ARecordInADirectoryOthersMayWrite, IsNeverActedOn) {
     if (GetParam().ownedByAnother) {
         test::GiveToUnprivileged(records);
     }
+    if (GetParam().behindASymlink) {
+        const std::string elsewhere = journals.path() + "/elsewhere";
+        ASSERT_EQ(rename(records.c_str(), elsewhere.c_str()), 0);
+        ASSERT_EQ(symlink(elsewhere.c_str(), records.c_str()), 0);
+    }
     (void)ReadSettledFile(path);
     EXPECT_TRUE(dir.read("zaq.ini") == left) << "the record was acted on";
     EXPECT_EQ(journals.Records().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdateFile, ARecordInADirectoryOthersMayWrite,
-                         ::testing::Values(ForeignRecords{"OpenToOthers", 0777, false},
-                                           ForeignRecords{"OfAnotherUser", 0700, true}),
+                         ::testing::Values(ForeignRecords{"OpenToOthers", 0777, false, false},
+                                           ForeignRecords{"OfAnotherUser", 0700, true, false},
+                                           ForeignRecords{"BehindASymlink", 0700, false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A limit set by ulimit -f ends a process that writes past it with SIGXFSZ.
