@@ -29,6 +29,9 @@ public:
     // The file holds a whole version again.
     void Finish();
 
+    // Where the record lies.
+    const std::string& name() const { return m_name; }
+
 private:
     WriteJournal(std::string name, int fd)
         : m_name(std::move(name)), m_fd(std::make_unique<FileDescriptor>(fd)) {}

@@ -1090,6 +1090,51 @@ INSTANTIATE_TEST_SUITE_P(UpdateFile, ARecordInADirectoryOthersMayWrite,
                                            ForeignRecords{"BehindASymlink", 0700, false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+void StopWritesAfterTheFirstPiece(InPlaceStep step) {
+    if (step == InPlaceStep::PieceWritten) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// A write in place that fails midway and cannot put the old bytes back either leaves a file
+// half written: the operator is told where both versions are kept, and the next read
+// completes it.
+TEST(UpdateFile, AWriteInPlaceThatCannotBeUndoneNamesWhereItsBytesAreKept) {
+    const JournalDirectory journals;
+    TempDir dir;
+    TempDir out;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    const std::string message = out.file("message");
+    const pid_t saver = Spawn([&] {
+        SetInPlaceHook(&StopWritesAfterTheFirstPiece);
+        Result<UpdateOutcome> saved =
+            UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        const int fd = open(message.c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string text = saved.ok() ? "saved" : saved.error().message;
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        (void)!write(fd, text.data(), text.size());
+        close(fd);
+        return 0;
+    });
+    ASSERT_EQ(Wait(saver), 0);
+    const std::string said = out.read("message");
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_NE(said.find(journals.path()), std::string::npos) << said;
+    ASSERT_EQ(journals.Records().size(), 1u);
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_TRUE(read->value_or("?") == LongVersion(1));
+    EXPECT_TRUE(journals.Records().empty());
+}
+
 // A limit set by ulimit -f ends a process that writes past it with SIGXFSZ.
 TEST(UpdateFile, AWriteInPlacePastTheFileSizeLimitIsRefusedBeforeItStarts) {
     const JournalDirectory journals;
