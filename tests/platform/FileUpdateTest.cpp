@@ -432,6 +432,57 @@ TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
     EXPECT_EQ(dir.read("zaq.ini").find("=old"), std::string::npos);
 }
 
+// A writer that had the old file open writes it after the rename: its change is folded into
+// the new file by a write in place, which nobody may open midway either.
+TEST(UpdateFile, NoOtherProgramOpensTheNewFileWhileALateChangeIsFoldedIn) {
+    TempDir dir;
+    if (!LeasesWorkIn(dir)) {
+        GTEST_SKIP() << "no leases on the file system of " << dir.path();
+    }
+    std::string old;
+    for (int i = 0; i < 20000; ++i) {
+        old += "KEY" + std::to_string(i) + "=old\n";
+    }
+    const std::string path = dir.write("zaq.ini", old);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t late = Spawn([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        (void)!write(ready[1], "x", 1);
+        struct stat now {};
+        for (int i = 0; i < 10000 && stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino;
+             ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        (void)!write(fd, "LATE=1\n", 7);
+        close(fd);
+        return now.st_ino != before.st_ino ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    g_blockedPath = path;
+    g_openedMidway = -1;
+    SetInPlaceHook(&TryToOpenMidway);
+    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
+        for (std::size_t at = current.find("=old"); at != std::string::npos;
+             at = current.find("=old", at)) {
+            current.replace(at, 4, "=new");
+        }
+        return Result<std::string>(current);
+    });
+    SetInPlaceHook(nullptr);
+    ASSERT_EQ(Wait(late), 0);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    const std::string now = dir.read("zaq.ini");
+    EXPECT_EQ(now.find("=old"), std::string::npos);
+    EXPECT_NE(now.find("LATE=1\n"), std::string::npos);
+    EXPECT_EQ(g_openedMidway, 1) << "0: opened; 1: made to wait";
+}
+
 // A time ahead of the clock (a clock set back, a file from a share) says nothing of how long
 // a writer has left the file alone.
 TEST(UpdateFile, AWriteInPlaceGoesAheadWhenTheFilesTimeIsAheadOfTheClock) {
