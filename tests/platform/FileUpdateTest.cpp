@@ -911,7 +911,14 @@ TEST_P(AWriteInPlaceKilledMidway, IsCompletedByTheNextStartOrSave) {
     int status = 0;
     ASSERT_EQ(waitpid(saver, &status, 0), saver);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
-    EXPECT_EQ(journals.Records().size(), 1u);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    // It holds the file's bytes, passwords among them: for this user's eyes only.
+    struct stat record {};
+    struct stat records {};
+    ASSERT_EQ(stat((journals.path() + "/zaq/" + journals.Records()[0]).c_str(), &record), 0);
+    ASSERT_EQ(stat((journals.path() + "/zaq").c_str(), &records), 0);
+    EXPECT_EQ(record.st_mode & 07777, 0600u);
+    EXPECT_EQ(records.st_mode & 07777, 0700u);
     const std::string left = dir.read("zaq.ini");
     const std::string expected = GetParam().completed ? LongVersion(1) : LongVersion(0);
     if (GetParam().step == InPlaceStep::PieceWritten || GetParam().step == InPlaceStep::Written) {
