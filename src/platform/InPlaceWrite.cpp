@@ -92,9 +92,14 @@ Status WriteInPlace(int fd, const std::string& path, std::string_view bytes,
     if (restored) {
         journal->Finish();
     }
-    return FileFailure(
-        path, Reason(error) + (restored ? "; прежнее содержимое файла восстановлено"
-                                        : "; прежнее содержимое файла вернуть не удалось"));
+    std::string what = Reason(error);
+    if (restored) {
+        what += "; прежнее содержимое файла восстановлено";
+    } else {
+        what += "; прежнее содержимое файла вернуть не удалось, оно и новое — в " +
+                journal->name() + ", следующий запуск или сохранение допишет файл";
+    }
+    return FileFailure(path, what);
 }
 
 }  // namespace zaq

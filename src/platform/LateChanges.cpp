@@ -1,5 +1,7 @@
 #include "platform/LateChanges.h"
 
+#include <fcntl.h>
+
 #include <thread>
 
 #include "platform/FileErrors.h"
@@ -43,6 +45,10 @@ Status FoldLateChanges(const LockedFile& old, const std::string& path, const Sna
         if (!next) {
             return next.error();
         }
+        // Held from the look at the new file until its bytes are in, so that nobody opens it
+        // midway; one who has it open already (a reader, say) is given a moment to leave.
+        WaitForOtherOpeners(made);
+        const FileLease lease(made, F_WRLCK);
         std::string backup;
         Result<Content> current = ReadContent(made, path, kMaxSettingsFileSize, &backup);
         if (!current) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -44,7 +45,13 @@ Result<SettledRead> ReadSettledFile(const std::string& path,
         if (!recovered && HasWriteJournal(info)) {
             // A reader may find the file as a killed save left it: half the new bytes.
             recovered = true;
-            if (Status completed = CompleteInterruptedWrite(path); !completed) {
+            // A file this user may not write can only be told stale or half written. Else
+            // this descriptor goes first: it would keep the lease that shows other writers
+            // from being had.
+            Status completed = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0
+                                   ? RecoverInterruptedWrite(fd.get(), path)
+                                   : (::close(fd.release()), CompleteInterruptedWrite(path));
+            if (!completed) {
                 return completed.error();
             }
             continue;

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/DirectoryHandle.h"
 #include "platform/FileErrors.h"
 #include "platform/FileLease.h"
 #include "platform/FileState.h"
+#include "platform/FileStillness.h"
 
 namespace zaq {
 namespace {
@@ -44,6 +47,22 @@ std::string KeyOf(const struct stat& file) {
     return key;
 }
 
+// The directory open, when it is one of this user's own that nobody else may write: only
+// such a one keeps a record safe. One under /tmp may have been made by another user, who
+// could put anything there under a record's name. -1 otherwise.
+int OpenPrivateDirectory(const std::string& directory) {
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0) {
+        return -1;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return dir.release();
+}
+
 // Makes directory and its missing parents, private to this user.
 bool MakeDirectories(const std::string& directory) {
     for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
@@ -55,11 +74,7 @@ bool MakeDirectories(const std::string& directory) {
             break;
         }
     }
-    // Only a directory of this user's own that nobody else may write keeps a record safe
-    // (one under /tmp could have been made by another user).
-    struct stat info {};
-    return ::lstat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+    return FileDescriptor(OpenPrivateDirectory(directory)).get() >= 0;
 }
 
 // A record cut short while it was written names a file that was never touched.
@@ -146,6 +161,63 @@ bool Overwrite(int fd, std::string_view bytes) {
            ::fsync(fd) == 0;
 }
 
+// Once nobody is midway through writing the file, puts in the new version whole where it
+// holds a blend of the two (the new one was made from the old one with the operator's
+// change), or the old one where that fails. A blend read while another program writes the
+// file may be the start of that program's own version: it is left to it.
+Status PutBackOneVersion(int fd, const std::string& path, const Record& record,
+                         const std::string& journalPath) {
+    const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+    StillnessWatch watch;
+    for (;;) {
+        FileLease lease(fd, writable ? F_WRLCK : F_RDLCK);
+        FileState before;
+        if (::fstat(fd, &before.info) != 0) {
+            return SystemFailure(path, errno);
+        }
+        std::string now;
+        Result<Content> current = ReadContent(fd, path, kMaxSettingsFileSize, &now);
+        if (!current) {
+            return current.error();
+        }
+        FileState after;
+        if (::fstat(fd, &after.info) != 0) {
+            return SystemFailure(path, errno);
+        }
+        const FileLease::State how =
+            lease.WriterWaits() ? FileLease::State::Refused : lease.state();
+        if (before == after && watch.Judge(how, after) == Stillness::Still) {
+            if (now == record.bytes || now == record.old ||
+                !IsBlend(now, record.old, record.bytes)) {
+                return {};
+            }
+            if (!writable) {
+                return FileFailure(
+                    path,
+                    "сохранение было прервано, а изменить файл нельзя; его прежнее и "
+                    "новое содержимое — в " +
+                        journalPath);
+            }
+            // The lease keeps every other opener waiting until the bytes are in.
+            if (!Overwrite(fd, record.bytes) && !Overwrite(fd, record.old)) {
+                return FileFailure(
+                    path, "сохранение было прервано, и дописать файл не удалось: " + Reason(errno) +
+                              "; его прежнее и новое содержимое — в " + journalPath);
+            }
+            return {};
+        }
+        lease.Release();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return FileFailure(path,
+                               "сохранение было прервано, а дописать файл нельзя: его всё время "
+                               "меняет другая программа; его прежнее и новое содержимое — в " +
+                                   journalPath);
+        }
+        std::this_thread::sleep_for(watch.Pause());
+    }
+}
+
 }  // namespace
 
 Result<WriteJournal> WriteJournal::Begin(const struct stat& file, const std::string& path,
@@ -216,10 +288,12 @@ void WriteJournal::Finish() {
 }
 
 bool HasWriteJournal(const struct stat& file) {
-    const std::string name = '/' + KeyOf(file);
+    const std::string key = KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
+        const FileDescriptor dir(OpenPrivateDirectory(directory));
         struct stat info {};
-        if (::lstat((directory + name).c_str(), &info) == 0) {
+        if (dir.get() >= 0 && ::fstatat(dir.get(), key.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
             return true;
         }
     }
@@ -231,10 +305,16 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
     if (::fstat(fd, &file) != 0) {
         return SystemFailure(path, errno);
     }
-    const std::string name = '/' + KeyOf(file);
+    const std::string key = KeyOf(file);
     for (const std::string& directory : JournalDirectories()) {
-        const std::string journalPath = directory + name;
-        FileDescriptor journal(::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const FileDescriptor dir(OpenPrivateDirectory(directory));
+        if (dir.get() < 0) {
+            continue;
+        }
+        const std::string journalPath = directory + '/' + key;
+        // Not blocking: what lies under the name need not be a plain file.
+        FileDescriptor journal(
+            ::openat(dir.get(), key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (journal.get() < 0) {
             continue;
         }
@@ -242,9 +322,10 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
         // that be while this program's lock of the file is held).
         struct stat held {};
         struct stat named {};
-        if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(journal.get(), &held) != 0 ||
-            ::lstat(journalPath.c_str(), &named) != 0 || !SameFile(held, named) ||
-            held.st_uid != ::geteuid()) {
+        if (::fstat(journal.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            held.st_uid != ::geteuid() || ::flock(journal.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(dir.get(), key.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(held, named)) {
             continue;
         }
         std::string text;
@@ -255,26 +336,13 @@ Status RecoverInterruptedWrite(int fd, const std::string& path) {
         }
         const std::optional<Record> record = ParseRecord(text);
         if (!record || record->device != file.st_dev || record->inode != file.st_ino) {
-            ::unlink(journalPath.c_str());
+            ::unlinkat(dir.get(), key.c_str(), 0);
             continue;
         }
-        FileLease lease(fd, F_WRLCK);
-        std::string now;
-        Result<Content> current = ReadContent(fd, path, kMaxSettingsFileSize, &now);
-        if (!current) {
-            return current.error();
+        if (Status settled = PutBackOneVersion(fd, path, *record, journalPath); !settled) {
+            return settled;
         }
-        if (now != record->bytes && now != record->old &&
-            IsBlend(now, record->old, record->bytes)) {
-            // The new version was made from the old one with the operator's change: it goes
-            // in whole, or where it cannot, the old one is put back.
-            if (!Overwrite(fd, record->bytes) && !Overwrite(fd, record->old)) {
-                return FileFailure(
-                    path, "сохранение было прервано, и дописать файл не удалось: " + Reason(errno) +
-                              "; его прежнее и новое содержимое — в " + journalPath);
-            }
-        }
-        ::unlink(journalPath.c_str());
+        ::unlinkat(dir.get(), key.c_str(), 0);
     }
     return {};
 }

@@ -29,6 +29,9 @@ public:
     // The file holds a whole version again.
     void Finish();
 
+    // Where the record lies.
+    const std::string& name() const { return m_name; }
+
 private:
     WriteJournal(std::string name, int fd)
         : m_name(std::move(name)), m_fd(std::make_unique<FileDescriptor>(fd)) {}
@@ -41,9 +44,10 @@ private:
 bool HasWriteJournal(const struct stat& file);
 
 // Completes an interrupted write in place of the file open for reading and writing at fd,
-// with the lock of this program's saves held. A record whose file no longer holds a blend of
-// its two versions (another program wrote it since, or the inode is another file's now) is
-// stale and only removed.
+// with the lock of this program's saves held, once no other program is midway through writing
+// it. A record whose file no longer holds a blend of its two versions (another program wrote
+// it since, or the inode is another file's now) is stale and only removed. Through a
+// descriptor open only for reading, a file that does hold a blend is an error.
 Status RecoverInterruptedWrite(int fd, const std::string& path);
 
 }  // namespace zaq

@@ -432,6 +432,57 @@ TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
     EXPECT_EQ(dir.read("zaq.ini").find("=old"), std::string::npos);
 }
 
+// A writer that had the old file open writes it after the rename: its change is folded into
+// the new file by a write in place, which nobody may open midway either.
+TEST(UpdateFile, NoOtherProgramOpensTheNewFileWhileALateChangeIsFoldedIn) {
+    TempDir dir;
+    if (!LeasesWorkIn(dir)) {
+        GTEST_SKIP() << "no leases on the file system of " << dir.path();
+    }
+    std::string old;
+    for (int i = 0; i < 20000; ++i) {
+        old += "KEY" + std::to_string(i) + "=old\n";
+    }
+    const std::string path = dir.write("zaq.ini", old);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t late = Spawn([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        (void)!write(ready[1], "x", 1);
+        struct stat now {};
+        for (int i = 0; i < 10000 && stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino;
+             ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        (void)!write(fd, "LATE=1\n", 7);
+        close(fd);
+        return now.st_ino != before.st_ino ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    g_blockedPath = path;
+    g_openedMidway = -1;
+    SetInPlaceHook(&TryToOpenMidway);
+    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
+        for (std::size_t at = current.find("=old"); at != std::string::npos;
+             at = current.find("=old", at)) {
+            current.replace(at, 4, "=new");
+        }
+        return Result<std::string>(current);
+    });
+    SetInPlaceHook(nullptr);
+    ASSERT_EQ(Wait(late), 0);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    const std::string now = dir.read("zaq.ini");
+    EXPECT_EQ(now.find("=old"), std::string::npos);
+    EXPECT_NE(now.find("LATE=1\n"), std::string::npos);
+    EXPECT_EQ(g_openedMidway, 1) << "0: opened; 1: made to wait";
+}
+
 // A time ahead of the clock (a clock set back, a file from a share) says nothing of how long
 // a writer has left the file alone.
 TEST(UpdateFile, AWriteInPlaceGoesAheadWhenTheFilesTimeIsAheadOfTheClock) {
@@ -820,6 +871,7 @@ public:
         const std::string zaq = m_dir.file("zaq");
         return std::filesystem::exists(zaq) ? Names(zaq) : std::vector<std::string>();
     }
+    const std::string& path() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
@@ -860,7 +912,14 @@ TEST_P(AWriteInPlaceKilledMidway, IsCompletedByTheNextStartOrSave) {
     int status = 0;
     ASSERT_EQ(waitpid(saver, &status, 0), saver);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
-    EXPECT_EQ(journals.Records().size(), 1u);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    // It holds the file's bytes, passwords among them: for this user's eyes only.
+    struct stat record {};
+    struct stat records {};
+    ASSERT_EQ(stat((journals.path() + "/zaq/" + journals.Records()[0]).c_str(), &record), 0);
+    ASSERT_EQ(stat((journals.path() + "/zaq").c_str(), &records), 0);
+    EXPECT_EQ(record.st_mode & 07777, 0600u);
+    EXPECT_EQ(records.st_mode & 07777, 0700u);
     const std::string left = dir.read("zaq.ini");
     const std::string expected = GetParam().completed ? LongVersion(1) : LongVersion(0);
     if (GetParam().step == InPlaceStep::PieceWritten || GetParam().step == InPlaceStep::Written) {
@@ -916,6 +975,222 @@ TEST(UpdateFile, ARecordOfAWriteInPlaceIsDroppedWhenAnotherProgramWroteTheFileSi
     ASSERT_TRUE(read.ok()) << read.error().message;
     EXPECT_EQ(read->value_or("?"), "[ZAQ]\nOWN=1\n");
     EXPECT_EQ(dir.read("zaq.ini"), "[ZAQ]\nOWN=1\n");
+    EXPECT_TRUE(journals.Records().empty());
+}
+
+// Leaves the file as a save killed after its first piece left it, with its record.
+void KillASaveMidway(const std::string& path) {
+    const pid_t saver = Spawn([&] {
+        g_killAt = InPlaceStep::PieceWritten;
+        g_killIn = 1;
+        SetInPlaceHook(&KillAtTheChosenStep);
+        (void)UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        return 0;
+    });
+    (void)Wait(saver);
+}
+
+// ZAQ may be midway through writing the file over the half-written one, with bytes that still
+// look like a blend of the two versions: completing the write then would tear ZAQ's.
+TEST(UpdateFile, ARecoveryWritesNothingWhileAnotherProgramIsWritingTheFile) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    KillASaveMidway(path);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    const std::string left = dir.read("zaq.ini");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // Keeps the file open and goes on writing its bytes, for longer than a read keeps trying.
+    const pid_t peer = Spawn([&] {
+        const int fd = open(path.c_str(), O_RDWR);
+        (void)!write(ready[1], "x", 1);
+        std::string seen(left.size(), '\0');
+        const auto end = std::chrono::steady_clock::now() + 4s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (pread(fd, seen.data(), seen.size(), 0) != static_cast<ssize_t>(seen.size()) ||
+                seen != left) {
+                return 1;
+            }
+            (void)!pwrite(fd, left.data(), left.size(), 0);
+            std::this_thread::sleep_for(2ms);
+        }
+        return 0;
+    });
+    char x = 0;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    EXPECT_EQ(Wait(peer), 0) << "the recovery wrote while the peer was writing";
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().message.find(path), std::string::npos) << read.error().message;
+    EXPECT_TRUE(dir.read("zaq.ini") == left);
+    EXPECT_EQ(journals.Records().size(), 1u);
+    // Once the peer has gone, the write is completed.
+    read = ReadSettledFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_TRUE(read->value_or("?") == LongVersion(1));
+    EXPECT_TRUE(journals.Records().empty());
+}
+
+struct ReadOnlyAfterAKill {
+    const char* name;
+    bool rewrittenSince;  // by another program, so the record is stale
+};
+
+class AFileMadeReadOnlyAfterASaveWasKilled : public ::testing::TestWithParam<ReadOnlyAfterAKill> {};
+
+// A plain read of a file it may not write cannot complete a write in place: one whose
+// record is stale reads as it is, one left half written is refused with the record named.
+TEST_P(AFileMadeReadOnlyAfterASaveWasKilled, IsReadAsItIsOrRefusedWithTheRecordNamed) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    test::GiveToUnprivileged(dir.path());
+    test::GiveToUnprivileged(path);
+    test::GiveToUnprivileged(journals.path());
+    const bool rewritten = GetParam().rewrittenSince;
+    const std::optional<std::string> result = test::RunUnprivileged([&] {
+        KillASaveMidway(path);
+        if (rewritten) {
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            (void)!write(fd, "[ZAQ]\nOWN=1\n", 12);
+            close(fd);
+        }
+        if (chmod(path.c_str(), 0444) != 0) {
+            return std::string("chmod failed");
+        }
+        Result<std::optional<std::string>> read = ReadSettledFile(path);
+        return read.ok() ? "read:" + read->value_or("?") : "refused:" + read.error().message;
+    });
+    ASSERT_TRUE(result.has_value());
+    if (rewritten) {
+        EXPECT_EQ(*result, "read:[ZAQ]\nOWN=1\n");
+        EXPECT_TRUE(journals.Records().empty());
+    } else {
+        EXPECT_TRUE(result->starts_with("refused:")) << result->substr(0, 300);
+        EXPECT_NE(result->find(path), std::string::npos) << result->substr(0, 300);
+        EXPECT_NE(result->find(journals.path()), std::string::npos) << result->substr(0, 300);
+        EXPECT_EQ(journals.Records().size(), 1u);
+        EXPECT_FALSE(dir.read("zaq.ini") == LongVersion(0) ||
+                     dir.read("zaq.ini") == LongVersion(1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileMadeReadOnlyAfterASaveWasKilled,
+                         ::testing::Values(ReadOnlyAfterAKill{"RewrittenSince", true},
+                                           ReadOnlyAfterAKill{"HalfWritten", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Another user may make /tmp/zaq-state-<uid> before this one does, and put there what it
+// likes under the name of a record.
+TEST(UpdateFile, AFifoUnderTheNameOfARecordDoesNotHangARead) {
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[DATABASE]\nODBC=ZAQ\n");
+    struct stat file {};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const std::string records = journals.path() + "/zaq";
+    ASSERT_EQ(mkdir(records.c_str(), 0700), 0);
+    std::ostringstream name;
+    name << records << '/' << std::hex << file.st_dev << '-' << file.st_ino << ".inplace";
+    ASSERT_EQ(mkfifo(name.str().c_str(), 0600), 0);
+    const pid_t reader = Spawn([&] {
+        alarm(10);
+        Result<std::optional<std::string>> read = ReadSettledFile(path);
+        return read.ok() && read->value_or("?") == "[DATABASE]\nODBC=ZAQ\n" ? 0 : 1;
+    });
+    EXPECT_EQ(Wait(reader), 0) << "the read hung or failed";
+}
+
+struct ForeignRecords {
+    const char* name;
+    mode_t mode;
+    bool ownedByAnother;
+    bool behindASymlink;  // the directory's name is a link to it
+};
+
+class ARecordInADirectoryOthersMayWrite : public ::testing::TestWithParam<ForeignRecords> {};
+
+// Such a record may have been put there by another user, to have this one write its bytes;
+// so may a link planted under the directory's name.
+TEST_P(ARecordInADirectoryOthersMayWrite, IsNeverActedOn) {
+    if (GetParam().ownedByAnother && !test::CanMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "making another user's directory needs root";
+    }
+    const JournalDirectory journals;
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    KillASaveMidway(path);
+    ASSERT_EQ(journals.Records().size(), 1u);
+    const std::string left = dir.read("zaq.ini");
+    const std::string records = journals.path() + "/zaq";
+    ASSERT_EQ(chmod(records.c_str(), GetParam().mode), 0);
+    if (GetParam().ownedByAnother) {
+        test::GiveToUnprivileged(records);
+    }
+    if (GetParam().behindASymlink) {
+        const std::string elsewhere = journals.path() + "/elsewhere";
+        ASSERT_EQ(rename(records.c_str(), elsewhere.c_str()), 0);
+        ASSERT_EQ(symlink(elsewhere.c_str(), records.c_str()), 0);
+    }
+    (void)ReadSettledFile(path);
+    EXPECT_TRUE(dir.read("zaq.ini") == left) << "the record was acted on";
+    EXPECT_EQ(journals.Records().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, ARecordInADirectoryOthersMayWrite,
+                         ::testing::Values(ForeignRecords{"OpenToOthers", 0777, false, false},
+                                           ForeignRecords{"OfAnotherUser", 0700, true, false},
+                                           ForeignRecords{"BehindASymlink", 0700, false, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+void StopWritesAfterTheFirstPiece(InPlaceStep step) {
+    if (step == InPlaceStep::PieceWritten) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// A write in place that fails midway and cannot put the old bytes back either leaves a file
+// half written: the operator is told where both versions are kept, and the next read
+// completes it.
+TEST(UpdateFile, AWriteInPlaceThatCannotBeUndoneNamesWhereItsBytesAreKept) {
+    const JournalDirectory journals;
+    TempDir dir;
+    TempDir out;
+    const std::string path = dir.write("zaq.ini", LongVersion(0));
+    ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
+    const std::string message = out.file("message");
+    const pid_t saver = Spawn([&] {
+        SetInPlaceHook(&StopWritesAfterTheFirstPiece);
+        Result<UpdateOutcome> saved =
+            UpdateFile(path, [](std::string) { return Result<std::string>(LongVersion(1)); });
+        const int fd = open(message.c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string text = saved.ok() ? "saved" : saved.error().message;
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        (void)!write(fd, text.data(), text.size());
+        close(fd);
+        return 0;
+    });
+    ASSERT_EQ(Wait(saver), 0);
+    const std::string said = out.read("message");
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_NE(said.find(journals.path()), std::string::npos) << said;
+    ASSERT_EQ(journals.Records().size(), 1u);
+    Result<std::optional<std::string>> read = ReadSettledFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_TRUE(read->value_or("?") == LongVersion(1));
     EXPECT_TRUE(journals.Records().empty());
 }
 
