@@ -22,6 +22,10 @@ inline constexpr std::chrono::milliseconds kSilentServerLimit{15000};
 // A statement that changes a table (ALTER TABLE, CREATE INDEX) may rightly run for many
 // minutes on a large one: it waits this long instead.
 inline constexpr SQLULEN kLongStatementSeconds = 3600;
+// How long a statement that changes a table waits for the table's lock. Sessions of ZAQ that
+// use the table queue behind that wait, so it is kept short: a busy table is left for
+// another run.
+inline constexpr SQLULEN kLockWaitSeconds = 5;
 
 // Login and connection timeouts on a connection that is about to connect. psqlODBC takes the
 // login timeout as libpq's connect_timeout; MariaDB Connector/ODBC ignores both attributes

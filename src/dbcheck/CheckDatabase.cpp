@@ -40,6 +40,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     message += "\r\n";
     AppendLog(message);
     run.ReadDriverInfo();
+    run.LimitLockWaits();
 
     // A lost connection fails every later step: one line says so instead of a box each.
     auto stopped = [&] {

@@ -29,6 +29,8 @@ constexpr char kNotDropped[] = "Couldn't drop index %s (table: %s)\r\n";
 constexpr char kCreating[] = "Trying to create index %s (table: %s)\r\n";
 constexpr char kCreated[] = "Index %s (table: %s) has been created\r\n";
 constexpr char kNotCreated[] = "Index %s (table: %s) hasn't been created\r\n";
+constexpr char kNotDroppedInUse[] = "Couldn't drop index %s (table: %s): %s\r\n";
+constexpr char kNotCreatedInUse[] = "Index %s (table: %s) hasn't been created: %s\r\n";
 
 constexpr char kUnreadable[] =
     "Couldn't read the whole name of index %s... (table: %s): it is left alone\r\n";
@@ -36,7 +38,8 @@ constexpr char kUnreadable[] =
 // Executes the statement on a handle of its own and reports what became of it; a dry run
 // lists it instead.
 void ExecuteReported(const std::string& sql, const char* done, const char* failed,
-                     std::string_view index, std::string_view table, CheckRun& run) {
+                     const char* inUse, std::string_view index, std::string_view table,
+                     CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return;
@@ -47,6 +50,9 @@ void ExecuteReported(const std::string& sql, const char* done, const char* faile
             break;
         case CheckRun::Outcome::Refused:
             AppendLog(Format(failed, {index, table}));
+            break;
+        case CheckRun::Outcome::Busy:
+            AppendLog(Format(inUse, {index, table, kTableInUse}));
             break;
         case CheckRun::Outcome::Listed:
             break;
@@ -213,7 +219,7 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
     const std::string shown = ForReport(index);
     AppendLog(Format(kDropping, {shown, table}));
     ExecuteReported(DropIndexStatement(run.Type(), table, run.Quote(index), run.Quote(schema)),
-                    kDropped, kNotDropped, shown, table, run);
+                    kDropped, kNotDropped, kNotDroppedInUse, shown, table, run);
 }
 
 void CreateIndex(std::string_view table, std::string_view index, std::string_view schema,
@@ -222,7 +228,7 @@ void CreateIndex(std::string_view table, std::string_view index, std::string_vie
     // The catalogue's own name goes as the catalogue writes it; only the schema came from
     // the database.
     ExecuteReported(CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
-                    kCreated, kNotCreated, index, table, run);
+                    kCreated, kNotCreated, kNotCreatedInUse, index, table, run);
 }
 
 }  // namespace zaq::dbcheck
