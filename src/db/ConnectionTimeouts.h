@@ -41,8 +41,9 @@ void SetDefaultQueryTimeout(SQLHDBC connection);
 void SetStatementQueryTimeout(SQLHSTMT statement);
 
 // Connection-string keywords for the drivers that take their timeouts only from there
-// (MariaDB Connector/ODBC: CONN_TIMEOUT, READ_TIMEOUT, WRITE_TIMEOUT). A keyword that the
-// data source sets itself is left to it. Empty for every other driver.
+// (MariaDB Connector/ODBC: CONN_TIMEOUT, WRITE_TIMEOUT; its READ_TIMEOUT would cut long
+// statements too, so a silent server is left to the watch). A keyword that the data source
+// sets itself is left to it. Empty for every other driver.
 std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& definition);
 
 }  // namespace zaq::db
