@@ -25,11 +25,14 @@ int RunCheckCommand(const std::vector<std::string>& args) {
         }
     }
 
+    bool connected = false;
     {
         zaq::CSettingsStore store;
-        store.Load();
+        connected = store.Load();
     }
-    zaq::dbcheck::CheckSummary summary = zaq::dbcheck::CheckDatabase({.dryRun = dryRun});
+    // Loading connected to the ZAQ database already: a server that did not answer then is
+    // not asked again.
+    zaq::dbcheck::CheckSummary summary = zaq::dbcheck::CheckDatabase({.dryRun = dryRun}, connected);
     std::fflush(stdout);
 
     if (!summary.connected) {

@@ -162,6 +162,10 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
         const Outcome run = Zaqctl({"check"});
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
+        // One login attempt per run: loading's, whose error box is the only one.
+        const std::string failed = "zaqctl: Ошибка при подключении к базе данных: ";
+        EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(failed, run.err.find(failed) + 1), std::string::npos) << run.err;
         EXPECT_EQ(
             run.out.rfind("Trying to get database type...\r\nDatabase type: undefined\r\n", 0), 0u)
             << run.out;
