@@ -15,12 +15,14 @@ namespace zaq::db {
 inline constexpr SQLULEN kLoginTimeoutSeconds = 8;
 // How long one request may wait for the server's answer before the driver gives up.
 inline constexpr SQLULEN kReplyTimeoutSeconds = 12;
-// When a driver has no reply timeout of its own (libpq waits for ever on a server that
-// stopped answering), the connection's socket is shut after this long; a little later than
-// the drivers' own timeouts, so that theirs speak first where there is one.
+// When no answer has come for this long (libpq waits for ever on a server that stopped
+// answering, and MariaDB's driver is given no read timeout), the connection's socket is shut;
+// a little later than the query timeout, so that the server's own cancel speaks first where
+// there is one. A statement that changes a table is let go on while the server says it
+// still runs it.
 inline constexpr std::chrono::milliseconds kSilentServerLimit{15000};
 // A statement that changes a table (ALTER TABLE, CREATE INDEX) may rightly run for many
-// minutes on a large one: it waits this long instead.
+// minutes on a large one: it waits up to this long while its server works on it.
 inline constexpr SQLULEN kLongStatementSeconds = 3600;
 // How long a statement that changes a table waits for the table's lock. Sessions of ZAQ that
 // use the table queue behind that wait, so it is kept short: a busy table is left for

@@ -16,8 +16,9 @@ namespace zaq::db {
 
 // Shuts the TCP socket of a connection when the thread that connected it has been waiting on
 // that socket for longer than a limit without a byte arriving, so that the driver call returns
-// with the driver's own error. libpq, under psqlODBC, has no such timeout: a server that takes
-// requests and never answers (a frozen process, a stalled relay) holds a query for ever. The
+// with the driver's own error. libpq, under psqlODBC, has no such timeout, and MariaDB's is
+// left unset because it would cut long statements too: a server that takes requests and never
+// answers (a frozen process, a stalled relay) would hold a query for ever. The
 // wait is seen in the kernel's record of the thread's current system call (poll, ppoll or a
 // read on the socket); an idle connection is never touched. The watch runs on a thread of its
 // own and keeps a duplicate of each socket, so that a socket the driver closes is never
