@@ -65,9 +65,10 @@ std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& def
     }
     const std::string login = std::to_string(kLoginTimeoutSeconds);
     const std::string reply = std::to_string(kReplyTimeoutSeconds);
+    // No READ_TIMEOUT: it would hold for every statement of the connection, a change of a
+    // large table too. The silent-server watch stands in for it.
     for (const auto& [key, value] :
-         {std::pair{"CONN_TIMEOUT", login}, std::pair{"READ_TIMEOUT", reply},
-          std::pair{"WRITE_TIMEOUT", reply}}) {
+         {std::pair{"CONN_TIMEOUT", login}, std::pair{"WRITE_TIMEOUT", reply}}) {
         if (!Defines(definition, key)) {
             keywords.push_back({key, value});
         }

@@ -15,13 +15,19 @@ namespace zaq::db {
 inline constexpr SQLULEN kLoginTimeoutSeconds = 8;
 // How long one request may wait for the server's answer before the driver gives up.
 inline constexpr SQLULEN kReplyTimeoutSeconds = 12;
-// When a driver has no reply timeout of its own (libpq waits for ever on a server that
-// stopped answering), the connection's socket is shut after this long; a little later than
-// the drivers' own timeouts, so that theirs speak first where there is one.
+// When no answer has come for this long (libpq waits for ever on a server that stopped
+// answering, and MariaDB's driver is given no read timeout), the connection's socket is shut;
+// a little later than the query timeout, so that the server's own cancel speaks first where
+// there is one. A statement that changes a table is let go on while the server says it
+// still runs it.
 inline constexpr std::chrono::milliseconds kSilentServerLimit{15000};
 // A statement that changes a table (ALTER TABLE, CREATE INDEX) may rightly run for many
-// minutes on a large one: it waits this long instead.
+// minutes on a large one: it waits up to this long while its server works on it.
 inline constexpr SQLULEN kLongStatementSeconds = 3600;
+// How long a statement that changes a table waits for the table's lock. Sessions of ZAQ that
+// use the table queue behind that wait, so it is kept short: a busy table is left for
+// another run.
+inline constexpr SQLULEN kLockWaitSeconds = 5;
 
 // Login and connection timeouts on a connection that is about to connect. psqlODBC takes the
 // login timeout as libpq's connect_timeout; MariaDB Connector/ODBC ignores both attributes
@@ -37,8 +43,9 @@ void SetDefaultQueryTimeout(SQLHDBC connection);
 void SetStatementQueryTimeout(SQLHSTMT statement);
 
 // Connection-string keywords for the drivers that take their timeouts only from there
-// (MariaDB Connector/ODBC: CONN_TIMEOUT, READ_TIMEOUT, WRITE_TIMEOUT). A keyword that the
-// data source sets itself is left to it. Empty for every other driver.
+// (MariaDB Connector/ODBC: CONN_TIMEOUT, WRITE_TIMEOUT; its READ_TIMEOUT would cut long
+// statements too, so a silent server is left to the watch). A keyword that the data source
+// sets itself is left to it. Empty for every other driver.
 std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& definition);
 
 }  // namespace zaq::db

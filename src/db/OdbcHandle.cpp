@@ -48,4 +48,26 @@ bool ConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle) {
     }
 }
 
+bool LockTimedOut(SQLSMALLINT handleType, SQLHANDLE handle) {
+    if (handle == SQL_NULL_HANDLE) {
+        return false;
+    }
+    constexpr SQLINTEGER kMysqlLockWaitTimeout = 1205;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[8] = {};
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, message,
+                                     sizeof message, &length);
+        if (!Succeeded(rc)) {
+            return false;
+        }
+        const std::string_view code(reinterpret_cast<const char*>(state), 5);
+        if (code == "55P03" || (native == kMysqlLockWaitTimeout && code.substr(0, 2) == "HY")) {
+            return true;
+        }
+    }
+}
+
 }  // namespace zaq::db

@@ -70,4 +70,8 @@ std::string FirstDiagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle);
 // HYT00, HYT01): nothing later on it can succeed.
 bool ConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// A diagnostic of the handle says the statement gave up waiting for a lock that another
+// session holds (PostgreSQL's 55P03, MySQL's and MariaDB's error 1205); the connection is fine.
+bool LockTimedOut(SQLSMALLINT handleType, SQLHANDLE handle);
+
 }  // namespace zaq::db

@@ -1,6 +1,9 @@
 #include "db/ProcessConnection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "db/OdbcHandle.h"
 #include "db/PrintableName.h"
 #include "db/SilentServerWatch.h"
+#include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
 
@@ -22,10 +26,28 @@ constexpr char kFailedCaption[] = "Ошибка при подключении к
 constexpr char kFailedText[] = "При попытке подключения к базе данных произошла ошибка:\r\n";
 constexpr std::size_t kDiagnosticBufferSize = 1024;
 
+// How to open another connection to the same server, and which session on it is ours: what
+// a long statement's watch needs to ask the server whether the statement still runs.
+struct ConnectionRecipe {
+    std::string dataSource;
+    std::string user;
+    std::string password;
+    std::optional<DataSourceDefinition> definition;
+    enum class Server { Unknown, Postgres, Mysql } server = Server::Unknown;
+    std::string session;  // the server's id of our session; empty until asked
+
+    void Clear() {
+        // It holds the password; nothing of it outlives the connection.
+        std::fill(password.begin(), password.end(), '\0');
+        *this = ConnectionRecipe{};
+    }
+};
+
 struct ProcessHandles {
     EnvironmentHandle environment;
     ConnectionHandle connection;
     SilentServerWatch watch;
+    ConnectionRecipe recipe;
 
     ~ProcessHandles() { Release(); }
 
@@ -36,6 +58,7 @@ struct ProcessHandles {
         }
         connection.reset();
         environment.reset();
+        recipe.Clear();
     }
 };
 
@@ -121,6 +144,88 @@ SQLRETURN ConnectToDataSource(SQLHDBC connection, const Result<DataSourceDefinit
                       reinterpret_cast<SQLCHAR*>(password.data()), SQL_NTS);
 }
 
+// The first column of the only row of a query, as text; nullopt when it was refused.
+std::optional<std::string> QueryText(SQLHDBC connection, std::string sql) {
+    StatementHandle statement;
+    if (statement.allocate(connection) == SQL_ERROR ||
+        !Succeeded(
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (Succeeded(SQLFetch(statement.get()))) {
+        Result<std::optional<std::string>> value = ReadTextColumn(statement.get(), 1, 256);
+        text = value ? value->value_or("") : std::string();
+    } else {
+        text = std::string();
+    }
+    SQLCloseCursor(statement.get());
+    return text;
+}
+
+ConnectionRecipe::Server ServerOf(SQLHDBC connection) {
+    SQLCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length))) {
+        return ConnectionRecipe::Server::Unknown;
+    }
+    const std::string folded = FoldedAscii(reinterpret_cast<const char*>(name));
+    if (folded.find("postgres") != std::string::npos) {
+        return ConnectionRecipe::Server::Postgres;
+    }
+    if (folded.find("mysql") != std::string::npos || folded.find("mariadb") != std::string::npos) {
+        return ConnectionRecipe::Server::Mysql;
+    }
+    return ConnectionRecipe::Server::Unknown;
+}
+
+// How long the question "does our statement still run?" may go unanswered on a connection
+// that did open: a server that takes so long over it has stopped working.
+constexpr std::chrono::milliseconds kProbeAnswerLimit{5000};
+
+// Asked on the watch's thread while the process connection waits for a long statement: a
+// connection of its own to the same server, which must answer within the login and probe
+// limits and report our session still at work on a statement.
+bool StatementStillRunning(ConnectionRecipe recipe) {
+    EnvironmentHandle environment;
+    ConnectionHandle connection;
+    if (!AllocateOdbc3Environment(environment) ||
+        connection.allocate(environment.get()) == SQL_ERROR) {
+        // Nothing said the server stopped.
+        return true;
+    }
+    SetLoginTimeouts(connection.get());
+    const SilentServerWatch::Sockets before = SilentServerWatch::OpenSockets();
+    const SQLRETURN rc =
+        recipe.definition
+            ? DriverConnect(connection.get(), *recipe.definition, recipe.user, recipe.password)
+            : SQLConnect(connection.get(), reinterpret_cast<SQLCHAR*>(recipe.dataSource.data()),
+                         SQL_NTS, reinterpret_cast<SQLCHAR*>(recipe.user.data()), SQL_NTS,
+                         reinterpret_cast<SQLCHAR*>(recipe.password.data()), SQL_NTS);
+    std::fill(recipe.password.begin(), recipe.password.end(), '\0');
+    if (!Succeeded(rc)) {
+        return false;
+    }
+    bool running = false;
+    {
+        SilentServerWatch watch;
+        watch.Start(before, kProbeAnswerLimit);
+        if (recipe.server == ConnectionRecipe::Server::Postgres) {
+            running =
+                QueryText(connection.get(), "select state from pg_stat_activity where pid = " +
+                                                recipe.session) == "active";
+        } else {
+            // "Query", or "Execute" for a prepared statement; an idle session "Sleep"s.
+            const std::optional<std::string> command = QueryText(
+                connection.get(),
+                "select COMMAND from information_schema.PROCESSLIST where ID = " + recipe.session);
+            running = command && !command->empty() && *command != "Sleep";
+        }
+    }
+    SQLDisconnect(connection.get());
+    return running;
+}
+
 }  // namespace
 
 bool Connect(const ConnectionValues& values, bool report) {
@@ -157,6 +262,13 @@ bool Connect(const ConnectionValues& values, bool report) {
     }
     SetDefaultQueryTimeout(handles.connection.get());
     handles.watch.Start(before, kSilentServerLimit);
+    handles.recipe.dataSource = dataSource;
+    handles.recipe.user = user;
+    handles.recipe.password = password;
+    if (definition) {
+        handles.recipe.definition = *definition;
+    }
+    handles.recipe.server = ServerOf(handles.connection.get());
     if (report) {
         ShowConnectionReport(handles.connection.get(), dataSource, user);
     }
@@ -166,11 +278,27 @@ bool Connect(const ConnectionValues& values, bool report) {
 LongStatementAllowance::LongStatementAllowance(SQLHSTMT statement) {
     SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(kLongStatementSeconds), SQL_IS_UINTEGER);
-    Handles().watch.SetLimit(std::chrono::seconds(kLongStatementSeconds));
+    ProcessHandles& handles = Handles();
+    ConnectionRecipe& recipe = handles.recipe;
+    if (recipe.server != ConnectionRecipe::Server::Unknown && recipe.session.empty()) {
+        recipe.session =
+            QueryText(handles.connection.get(), recipe.server == ConnectionRecipe::Server::Postgres
+                                                    ? "select pg_backend_pid()"
+                                                    : "select connection_id()")
+                .value_or("");
+    }
+    SilentServerWatch::StillRunning stillRunning = [] { return true; };
+    // Only a number goes into the question.
+    if (!recipe.session.empty() &&
+        recipe.session.find_first_not_of("0123456789") == std::string::npos) {
+        stillRunning = [recipe] { return StatementStillRunning(recipe); };
+    }
+    handles.watch.AllowLongWait(std::move(stillRunning),
+                                std::chrono::seconds(kLongStatementSeconds));
 }
 
 LongStatementAllowance::~LongStatementAllowance() {
-    Handles().watch.SetLimit(kSilentServerLimit);
+    Handles().watch.EndLongWait();
 }
 
 void Disconnect() {

@@ -28,7 +28,9 @@ void Disconnect();
 SQLHDBC ProcessConnectionHandle();
 
 // While it lives, a statement on the process connection may wait for its answer as long as
-// a change of a large table takes (an hour), not the reply limit of a silent server.
+// a change of a large table takes (up to an hour), not the reply limit of a silent server, as
+// long as the server, asked on a connection of its own, says it still runs the statement. A
+// server that does not answer that question is given up soon after the reply limit.
 class LongStatementAllowance {
 public:
     explicit LongStatementAllowance(SQLHSTMT statement);

@@ -155,9 +155,15 @@ void SilentServerWatch::Stop() {
     m_sockets.clear();
 }
 
-void SilentServerWatch::SetLimit(std::chrono::milliseconds limit) {
+void SilentServerWatch::AllowLongWait(StillRunning stillRunning, std::chrono::milliseconds cap) {
     std::lock_guard lock(m_mutex);
-    m_limit = limit;
+    m_stillRunning = std::move(stillRunning);
+    m_cap = cap;
+}
+
+void SilentServerWatch::EndLongWait() {
+    std::lock_guard lock(m_mutex);
+    m_stillRunning = nullptr;
 }
 
 std::size_t SilentServerWatch::WatchedSockets() const {
@@ -201,16 +207,44 @@ void SilentServerWatch::Run() {
             if (!socket.waiting || received != socket.receivedAtWait) {
                 socket.waiting = true;
                 socket.waitingSince = now;
+                socket.firstWaited = now;
                 socket.receivedAtWait = received;
                 continue;
             }
-            if (now - socket.waitingSince >= m_limit) {
+            if (now - socket.waitingSince >= m_limit && !LetWaitGoOn(socket, lock)) {
                 // The driver sees the end of the connection and fails the call it is in.
                 shutdown(socket.copy, SHUT_RDWR);
                 socket.shut = true;
             }
+            if (m_stopping) {
+                return;
+            }
         }
     }
+}
+
+bool SilentServerWatch::LetWaitGoOn(Watched& socket, std::unique_lock<std::mutex>& lock) {
+    using Clock = std::chrono::steady_clock;
+    if (!m_stillRunning || Clock::now() - socket.firstWaited >= m_cap) {
+        return false;
+    }
+    const StillRunning ask = m_stillRunning;
+    lock.unlock();
+    const bool running = ask();
+    lock.lock();
+    if (running) {
+        socket.waitingSince = Clock::now();
+        return true;
+    }
+    // The server may have ended the statement just now, its answer still on the way: only a
+    // wait that goes on without a byte a moment later is cut.
+    m_wake.wait_for(lock, kPollInterval, [this] { return m_stopping; });
+    if (m_stopping || BytesReceived(socket.copy) != socket.receivedAtWait ||
+        !CallerWaitsOn(socket.driverFd)) {
+        socket.waiting = false;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zaq::db

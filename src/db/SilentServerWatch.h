@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,8 +16,9 @@ namespace zaq::db {
 
 // Shuts the TCP socket of a connection when the thread that connected it has been waiting on
 // that socket for longer than a limit without a byte arriving, so that the driver call returns
-// with the driver's own error. libpq, under psqlODBC, has no such timeout: a server that takes
-// requests and never answers (a frozen process, a stalled relay) holds a query for ever. The
+// with the driver's own error. libpq, under psqlODBC, has no such timeout, and MariaDB's is
+// left unset because it would cut long statements too: a server that takes requests and never
+// answers (a frozen process, a stalled relay) would hold a query for ever. The
 // wait is seen in the kernel's record of the thread's current system call (poll, ppoll or a
 // read on the socket); an idle connection is never touched. The watch runs on a thread of its
 // own and keeps a duplicate of each socket, so that a socket the driver closes is never
@@ -41,8 +43,15 @@ public:
 
     std::size_t WatchedSockets() const;
 
-    // A new limit for the waits from now on; the one Start set comes back with Start.
-    void SetLimit(std::chrono::milliseconds limit);
+    // What a long statement's wait is asked when it passes the limit: whether the server
+    // still runs the statement (it answers on another connection and reports it busy).
+    using StillRunning = std::function<bool()>;
+    // From now on a wait past the limit is cut only when stillRunning says no, or once it
+    // has lasted cap in all: a long statement outlives the limit while its server works on
+    // it, and a server that stops answering is still found soon after the limit.
+    void AllowLongWait(StillRunning stillRunning, std::chrono::milliseconds cap);
+    // Back to cutting every wait at the limit.
+    void EndLongWait();
 
 private:
     struct Watched {
@@ -51,14 +60,21 @@ private:
         bool shut = false;
         bool waiting = false;
         std::chrono::steady_clock::time_point waitingSince;
+        // When the wait began, through every "still running" answer.
+        std::chrono::steady_clock::time_point firstWaited;
         unsigned long long receivedAtWait = 0;
     };
 
     void Run();
     bool CallerWaitsOn(int fd) const;
+    // Whether a wait past the limit is let go on; called with lock held, which it lets go
+    // of while the server is asked.
+    bool LetWaitGoOn(Watched& socket, std::unique_lock<std::mutex>& lock);
 
     std::vector<Watched> m_sockets;
     std::chrono::milliseconds m_limit{0};
+    StillRunning m_stillRunning;
+    std::chrono::milliseconds m_cap{0};
     pid_t m_caller = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -25,11 +25,11 @@ DatabaseType GetDatabaseType() {
     return RecognizeDatabaseType(reinterpret_cast<const char*>(name));
 }
 
-CheckSummary CheckDatabase(const CheckOptions& options) {
+CheckSummary CheckDatabase(const CheckOptions& options, std::optional<bool> connectedJustNow) {
     CheckRun run(options.dryRun);
     // Whatever the last Connect left open (nothing yet, a connection the previous run closed,
     // the CSS database after its test) is not what the check may alter.
-    run.SetConnected(CSettingsStore::Connect(false, true));
+    run.SetConnected(connectedJustNow ? *connectedJustNow : CSettingsStore::Connect(false, true));
 
     std::string schema;
     std::string message = "Trying to get database type...\r\nDatabase type: ";
@@ -40,6 +40,7 @@ CheckSummary CheckDatabase(const CheckOptions& options) {
     message += "\r\n";
     AppendLog(message);
     run.ReadDriverInfo();
+    run.LimitLockWaits();
 
     // A lost connection fails every later step: one line says so instead of a box each.
     auto stopped = [&] {

@@ -2,8 +2,10 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <initializer_list>
 
+#include "db/ConnectionTimeouts.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
 #include "db/ProcessConnection.h"
@@ -71,12 +73,43 @@ std::string CheckRun::Quote(std::string_view name) const {
     return QuoteIdentifier(name, m_quote);
 }
 
+void CheckRun::LimitLockWaits() {
+    if (m_dryRun) {
+        return;
+    }
+    const std::string seconds = std::to_string(db::kLockWaitSeconds);
+    std::vector<std::string> settings;
+    if (m_type == DatabaseType::Postgres) {
+        settings.push_back("set lock_timeout = '" + seconds + "s'");
+    } else if (m_type == DatabaseType::MySql) {
+        // The table's metadata lock (ALTER TABLE, CREATE INDEX) and InnoDB's row locks.
+        settings.push_back("set session lock_wait_timeout = " + seconds);
+        settings.push_back("set session innodb_lock_wait_timeout = " + seconds);
+    }
+    for (std::string& sql : settings) {
+        db::StatementHandle statement;
+        if (Allocate(statement)) {
+            SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+        }
+    }
+}
+
 CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
                                     std::string_view table) {
     if (m_dryRun) {
         ++m_summary.statements;
         AppendLog("-- " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
         return Outcome::Listed;
+    }
+    auto busy = [&] {
+        return std::any_of(m_busyTables.begin(), m_busyTables.end(),
+                           [&](const std::string& t) { return EqualsIgnoringAsciiCase(t, table); });
+    };
+    // Waiting once for a table that another session holds is enough to block that session's
+    // fellows; the run does not make them wait again.
+    if (busy()) {
+        ++m_summary.refused;
+        return Outcome::Busy;
     }
     std::string text = sql;
     SQLRETURN rc = SQL_ERROR;
@@ -90,6 +123,11 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
     if (db::Succeeded(rc)) {
         ++m_summary.statements;
         return Outcome::Executed;
+    }
+    if (db::LockTimedOut(SQL_HANDLE_STMT, statement)) {
+        m_busyTables.emplace_back(table);
+        ++m_summary.refused;
+        return Outcome::Busy;
     }
     Refused(statement, sql);
     return Outcome::Refused;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/OdbcHandle.h"
 #include "dbcheck/DatabaseType.h"
@@ -52,9 +53,15 @@ public:
     // The run's answers of the catalogue functions.
     TableCatalogue& Tables() { return m_tables; }
 
-    enum class Outcome { Executed, Refused, Listed };
+    // Statements that change a table wait only a few seconds for its lock from now on.
+    void LimitLockWaits();
+
+    enum class Outcome { Executed, Refused, Busy, Listed };
     // Executes a statement for the table on an allocated handle; a refusal shows the
-    // statement error box. In a dry run the statement goes to the report instead.
+    // statement error box. Busy: another session holds the table, so it was not changed
+    // (counted as a refusal, no box; the caller's report line says why), and no later
+    // statement of the run waits for that table again. In a dry run the statement goes to
+    // the report instead.
     Outcome Execute(SQLHSTMT statement, const std::string& sql, std::string_view table);
 
     // A statement the check withholds itself: in a dry run listed with the reason, in a real
@@ -86,11 +93,15 @@ private:
     TableCatalogue m_tables;
     bool m_mariaDb = false;
     bool m_lost = false;
+    std::vector<std::string> m_busyTables;
     CheckSummary m_summary;
 };
 
 // The statement error box: the driver's message, warning icon, the application's title;
 // what (the statement, as the report would print it) goes with it for a console.
 void ShowStatementError(SQLHSTMT statement, std::string_view what = {});
+
+// The reason a report line gives for a change that a lock of another session kept off.
+inline constexpr char kTableInUse[] = "the table is in use by another session";
 
 }  // namespace zaq::dbcheck

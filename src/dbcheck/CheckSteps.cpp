@@ -37,6 +37,8 @@ StepOutcome StepOutcomeOf(CheckRun::Outcome outcome) {
             return StepOutcome::Executed;
         case CheckRun::Outcome::Refused:
             return StepOutcome::Refused;
+        case CheckRun::Outcome::Busy:
+            return StepOutcome::Busy;
         case CheckRun::Outcome::Listed:
             break;
     }
@@ -73,6 +75,8 @@ std::string_view StepOutcomeName(StepOutcome outcome) {
             return "listed";
         case StepOutcome::Withheld:
             return "withheld";
+        case StepOutcome::Busy:
+            return "busy";
     }
     return "";
 }

@@ -25,6 +25,8 @@ enum class StepOutcome {
     Listed,
     // The check did not run it itself (values would be lost, a name was not read whole).
     Withheld,
+    // Another session held the table longer than the check waits for a lock.
+    Busy,
 };
 
 // One thing the check did, or would do, to a table, for a caller that wants the run as data

@@ -25,6 +25,7 @@ namespace {
 constexpr char kAddedLine[] = "Column %s has been added to table %s.\r\nType: %s";
 constexpr char kChangedLine[] = "Type of column %s (table %s) has been changed to %s";
 constexpr char kWithheldLine[] = "Type of column %s (table %s) hasn't been changed to %s: %s\r\n";
+constexpr char kNotAddedLine[] = "Column %s hasn't been added to table %s: %s\r\n";
 
 struct Present {
     int state = 0;
@@ -182,8 +183,17 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
         return;
     }
     const CheckRun::Outcome outcome = run.Execute(statement.get(), sql, table);
-    if (outcome == CheckRun::Outcome::Executed) {
-        AppendLog(line + "\r\n");
+    switch (outcome) {
+        case CheckRun::Outcome::Executed:
+            AppendLog(line + "\r\n");
+            break;
+        case CheckRun::Outcome::Busy:
+            AppendLog(missing ? Format(kNotAddedLine, {column, table, kTableInUse})
+                              : Format(kWithheldLine, {column, table, wantedType, kTableInUse}));
+            break;
+        case CheckRun::Outcome::Refused:
+        case CheckRun::Outcome::Listed:
+            break;
     }
     ReportStep(
         ColumnStep(table, column, action, sql, StepOutcomeOf(outcome),

@@ -30,6 +30,7 @@ constexpr char kNotDropped[] = "Couldn't drop index %s (table: %s)\r\n";
 constexpr char kCreating[] = "Trying to create index %s (table: %s)\r\n";
 constexpr char kCreated[] = "Index %s (table: %s) has been created\r\n";
 constexpr char kNotCreated[] = "Index %s (table: %s) hasn't been created\r\n";
+constexpr char kNotDroppedInUse[] = "Couldn't drop index %s (table: %s): %s\r\n";
 
 constexpr char kWithheldCreate[] = "Index %s (table: %s) hasn't been created: %s\r\n";
 constexpr char kPartialUnique[] =
@@ -41,8 +42,8 @@ constexpr char kUnreadable[] =
 // Executes the statement on a handle of its own and reports what became of it; a dry run
 // lists it instead. name is the index as the database spells it, index as the report shows it.
 void ExecuteReported(StepAction action, std::string_view name, const std::string& sql,
-                     const char* done, const char* failed, std::string_view index,
-                     std::string_view table, CheckRun& run) {
+                     const char* done, const char* failed, const char* inUse,
+                     std::string_view index, std::string_view table, CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return;
@@ -57,6 +58,9 @@ void ExecuteReported(StepAction action, std::string_view name, const std::string
             break;
         case CheckRun::Outcome::Refused:
             AppendLog(Format(failed, {index, table}));
+            break;
+        case CheckRun::Outcome::Busy:
+            AppendLog(Format(inUse, {index, table, kTableInUse}));
             break;
         case CheckRun::Outcome::Listed:
             break;
@@ -249,7 +253,7 @@ void DropIndex(std::string_view table, std::string_view index, std::string_view 
     AppendLog(Format(kDropping, {shown, table}));
     ExecuteReported(StepAction::DropIndex, index,
                     DropIndexStatement(run.Type(), table, run.Quote(index), run.Quote(schema)),
-                    kDropped, kNotDropped, shown, table, run);
+                    kDropped, kNotDropped, kNotDroppedInUse, shown, table, run);
 }
 
 void CreateIndex(std::string_view table, std::string_view index, std::string_view schema,
@@ -259,7 +263,7 @@ void CreateIndex(std::string_view table, std::string_view index, std::string_vie
     // the database.
     ExecuteReported(StepAction::CreateIndex, index,
                     CreateIndexStatement(run.Type(), table, index, run.Quote(schema), columns),
-                    kCreated, kNotCreated, index, table, run);
+                    kCreated, kNotCreated, kWithheldCreate, index, table, run);
 }
 
 }  // namespace zaq::dbcheck

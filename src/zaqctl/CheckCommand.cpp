@@ -100,11 +100,15 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     }
 
     CheckOutput output(verbose, json);
+    bool connected = false;
     {
         zaq::CSettingsStore store;
-        store.Load();
+        connected = store.Load();
     }
-    const zaq::dbcheck::CheckSummary summary = zaq::dbcheck::CheckDatabase({.dryRun = dryRun});
+    // Loading connected to the ZAQ database already: a server that did not answer then is
+    // not asked again.
+    const zaq::dbcheck::CheckSummary summary =
+        zaq::dbcheck::CheckDatabase({.dryRun = dryRun}, connected);
     const int status = ExitStatus(summary, dryRun);
     if (json) {
         const std::string type(zaq::dbcheck::LogWord(zaq::dbcheck::CurrentDatabaseType()));

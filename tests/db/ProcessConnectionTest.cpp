@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "DbTest.h"
@@ -286,6 +289,34 @@ TEST_F(ProcessConnection, SuccessWithoutReportShowsNothing) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(output(), "");
     EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
+}
+
+// MariaDB's driver takes the password from a connection string: it arrives whole, whatever
+// braces and separators it holds.
+TEST_F(ProcessConnection, PasswordWithBracesAndSeparatorsReachesTheServerWhole) {
+    const char* socket = std::getenv("ZAQ_MARIADB_SOCKET");
+    const passwd* me = getpwuid(getuid());
+    if (socket == nullptr || *socket == '\0' || me == nullptr) {
+        GTEST_SKIP() << "ZAQ_MARIADB_SOCKET is not set";
+    }
+    // The services' administrator is the account that started them, known by its socket.
+    OdbcSession admin("Driver=MariaDB Unicode;Socket=" + std::string(socket) +
+                      ";UID=" + me->pw_name);
+    if (!admin.error().empty()) {
+        GTEST_SKIP() << "no MariaDB administrator over the socket: " << admin.error();
+    }
+    const std::string password = "a}b;c{d=}}e";
+    admin.Exec("drop user if exists 'zq_brace'@'127.0.0.1'");
+    ASSERT_EQ(admin.Exec("create user 'zq_brace'@'127.0.0.1' identified by '" + password + "'"),
+              std::nullopt);
+    ASSERT_EQ(admin.Exec("grant select on zaq.* to 'zq_brace'@'127.0.0.1'"), std::nullopt);
+    AddMariadbSource("zq_brace_maria");
+    UseZaq("zq_brace_maria", "zq_brace", password);
+    EXPECT_TRUE(ConnectCaptured(false, true))
+        << (boxes().empty() ? std::string() : boxes().back().text);
+    EXPECT_EQ(ExecOn(ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
+    db::Disconnect();
+    EXPECT_EQ(admin.Exec("drop user 'zq_brace'@'127.0.0.1'"), std::nullopt);
 }
 
 TEST_F(ProcessConnection, WrongPasswordShowsTheDriversMessageAlsoWithoutReport) {

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,10 @@ constexpr std::chrono::seconds kCheckBound{30};
 // Past this a run counts as hung and is killed, so that a regression fails instead of
 // holding the suite.
 constexpr std::chrono::seconds kHung{90};
+// What the README promises of a statement: cut after 12 s without an answer. A server that
+// stops answering altogether is found a little later, by the watch.
+constexpr std::chrono::seconds kReplyPromise{12};
+constexpr std::chrono::seconds kFrozenStatementBound{22};
 
 struct Outcome {
     int status = -1;  // -1: killed as hung
@@ -155,6 +162,10 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerNeverAnswers) {
         const Outcome run = Zaqctl({"check"});
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_LT(run.took, kCheckBound) << Seconds(run.took);
+        // One login attempt per run: loading's, whose error box is the only one.
+        const std::string failed = "zaqctl: Ошибка при подключении к базе данных: ";
+        EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(failed, run.err.find(failed) + 1), std::string::npos) << run.err;
         EXPECT_EQ(run.out.rfind("Trying to get database type...\nDatabase type: undefined\n", 0),
                   0u)
             << run.out;
@@ -218,7 +229,7 @@ TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
         const Clock::duration took = Clock::now() - start;
         EXPECT_TRUE(relay.stalled());
         EXPECT_EQ(rc, SQL_ERROR);
-        EXPECT_LT(took, std::chrono::seconds(db::kReplyTimeoutSeconds + 10)) << Seconds(took);
+        EXPECT_LT(took, kFrozenStatementBound) << Seconds(took);
         EXPECT_NE(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get())
                       .find(server.mariadb ? "Lost connection" : "The connection has been lost"),
                   std::string::npos)
@@ -235,26 +246,143 @@ TEST_F(SilentServer, AnIdleConnectionOutlivesTheLimit) {
     EXPECT_EQ(ExecOn(db::ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
 }
 
+std::string SleepStatement(bool mariadb, std::chrono::seconds seconds) {
+    return std::string(mariadb ? "SELECT SLEEP(" : "SELECT pg_sleep(") +
+           std::to_string(seconds.count()) + ")";
+}
+
 // A change of a large table takes longer than the reply limit; it is given its time.
 TEST_F(SilentServer, AStatementAllowedToRunLongOutlivesTheLimits) {
-    AddPostgresSource("zq_long_pg");
-    UseZaq("zq_long_pg", services.pgUser, services.pgPassword);
+    for (const Server& server : kServers) {
+        SCOPED_TRACE(server.name);
+        const std::string dsn = std::string("zq_long_") + server.name;
+        if (server.mariadb) {
+            AddMariadbSource(dsn);
+        } else {
+            AddPostgresSource(dsn);
+        }
+        UseZaq(dsn, User(server.mariadb), Password(server.mariadb));
+        ASSERT_TRUE(ConnectCaptured(false, true));
+        db::StatementHandle statement;
+        ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+        const auto limit = std::chrono::duration_cast<std::chrono::seconds>(db::kSilentServerLimit);
+        std::string sql = SleepStatement(server.mariadb, limit + std::chrono::seconds(2));
+        SQLRETURN rc = SQL_ERROR;
+        {
+            db::LongStatementAllowance allowance(statement.get());
+            rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+        }
+        EXPECT_TRUE(db::Succeeded(rc))
+            << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
+        statement.reset();
+        // Afterwards the reply limit holds again.
+        ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+        rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+        EXPECT_EQ(rc, SQL_ERROR);
+    }
+}
+
+// An ordinary statement that the server works on for longer than the reply timeout is cut
+// there, before it would have ended: psqlODBC hands the query timeout to the server.
+// (MariaDB Connector/ODBC has no query timeout; there the silent-server limit holds.)
+TEST_F(SilentServer, AStatementIsCutWhenItRunsPastTheReplyTimeout) {
+    AddPostgresSource("zq_slow_pg");
+    UseZaq("zq_slow_pg", services.pgUser, services.pgPassword);
     ASSERT_TRUE(ConnectCaptured(false, true));
     db::StatementHandle statement;
     ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(db::kSilentServerLimit);
-    std::string sql = "SELECT pg_sleep(" + std::to_string(seconds.count() + 2) + ")";
-    SQLRETURN rc = SQL_ERROR;
-    {
-        db::LongStatementAllowance allowance(statement.get());
-        rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    const auto sleep = kReplyPromise + std::chrono::seconds(2);
+    std::string sql = SleepStatement(false, sleep);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS),
+              SQL_ERROR);
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_LT(took, sleep) << Seconds(took);
+    EXPECT_NE(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get()).find("timeout"),
+              std::string::npos)
+        << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
+}
+
+// A server that freezes while it works on a long statement is found soon after the reply
+// limit, not after the hour a long statement may take: another connection gets no answer.
+TEST_F(SilentServer, ALongStatementOnAFrozenServerFailsWithinHalfAMinute) {
+    for (const Server& server : kServers) {
+        SCOPED_TRACE(server.name);
+        const std::string database =
+            OwnDatabase(server.mariadb, std::string("zq_frozen_long_own_") + server.name);
+        std::optional<StallingRelay> relay;
+        relay.emplace(std::stoi(server.mariadb ? services.mariadbPort : services.pgPort),
+                      "ZQ_FREEZE_LONG");
+        ASSERT_NE(relay->port(), 0);
+        const std::string dsn = std::string("zq_frozen_long_") + server.name;
+        AddSourceOnPort(dsn, server.mariadb, relay->port(), database);
+        UseZaq(dsn, User(server.mariadb), Password(server.mariadb));
+        ASSERT_TRUE(ConnectCaptured(false, true));
+
+        // Should the watch not cut the wait, the relay lets go of the connection at last.
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread guard([&] {
+            std::unique_lock lock(mutex);
+            if (!done.wait_for(lock, kHung, [&] { return finished; })) {
+                relay.reset();
+            }
+        });
+        db::StatementHandle statement;
+        SQLRETURN rc = statement.allocate(db::ProcessConnectionHandle());
+        const Clock::time_point start = Clock::now();
+        if (rc != SQL_ERROR) {
+            SQLCHAR sql[] = "SELECT 'ZQ_FREEZE_LONG'";
+            db::LongStatementAllowance allowance(statement.get());
+            rc = SQLExecDirect(statement.get(), sql, SQL_NTS);
+        }
+        const Clock::duration took = Clock::now() - start;
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+        guard.join();
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_LT(took, kCheckBound) << Seconds(took);
+        EXPECT_TRUE(relay && relay->stalled());
     }
-    EXPECT_TRUE(db::Succeeded(rc)) << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
-    statement.reset();
-    // Afterwards the reply limit holds again.
-    ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
-    rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
-    EXPECT_EQ(rc, SQL_ERROR);
+}
+
+// A data source's own timeouts win over the program's.
+TEST_F(SilentServer, TimeoutsThatAMariadbSourceSetsItselfHold) {
+    {
+        SCOPED_TRACE("CONN_TIMEOUT=2, unreachable");
+        SilentListener listener(SilentListener::Mode::Unreachable);
+        ASSERT_NE(listener.port(), 0);
+        ini->AddUserSource("zq_own_conn", "Driver=MariaDB Unicode\nServer=127.0.0.1\nPort=" +
+                                              std::to_string(listener.port()) +
+                                              "\nDatabase=zaq\nCONN_TIMEOUT=2\n");
+        UseZaq("zq_own_conn", services.mariadbUser, services.mariadbPassword);
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(ConnectCaptured(false, true));
+        const Clock::duration took = Clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(5)) << Seconds(took);
+    }
+    {
+        SCOPED_TRACE("READ_TIMEOUT=3, frozen");
+        StallingRelay relay(std::stoi(services.mariadbPort), "ZQ_FREEZE");
+        ASSERT_NE(relay.port(), 0);
+        ini->AddUserSource("zq_own_read", "Driver=MariaDB Unicode\nServer=127.0.0.1\nPort=" +
+                                              std::to_string(relay.port()) +
+                                              "\nDatabase=zaq\nREAD_TIMEOUT=3\n");
+        UseZaq("zq_own_read", services.mariadbUser, services.mariadbPassword);
+        ASSERT_TRUE(ConnectCaptured(false, true));
+        db::StatementHandle statement;
+        ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+        SQLCHAR sql[] = "SELECT 'ZQ_FREEZE'";
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(SQLExecDirect(statement.get(), sql, SQL_NTS), SQL_ERROR);
+        const Clock::duration took = Clock::now() - start;
+        EXPECT_TRUE(relay.stalled());
+        EXPECT_LT(took, std::chrono::seconds(12)) << Seconds(took);
+    }
 }
 
 }  // namespace
