@@ -70,7 +70,7 @@ TEST_P(BusyTable, ChangesOfATableThatAnotherSessionHoldsGiveUpSoonAndTheCheckGoe
     // One wait for FILELIST, then the run goes on without waiting again.
     EXPECT_LT(run.took, 2 * kLockWait + std::chrono::seconds(20)) << Seconds(run.took);
 
-    const std::string inUse = ": the table is in use by another session\r\n";
+    const std::string inUse = ": the table is in use by another session\n";
     EXPECT_NE(run.out.find("Column LCODE hasn't been added to table FILELIST" + inUse),
               std::string::npos)
         << run.out;
@@ -87,10 +87,10 @@ TEST_P(BusyTable, ChangesOfATableThatAnotherSessionHoldsGiveUpSoonAndTheCheckGoe
     EXPECT_EQ(run.out.find("connection to the database was lost"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Column UNDERGROUND has been added to table SITE."), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("Index IX_SITECHAN (table: SITECHAN) has been created\r\n"),
+    EXPECT_NE(run.out.find("Index IX_SITECHAN (table: SITECHAN) has been created\n"),
               std::string::npos)
         << run.out;
-    EXPECT_TRUE(run.out.ends_with("Checking complete...")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("Checking complete...\n")) << run.out;
     EXPECT_EQ(ColumnsOf("FILELIST").count("LCODE"), 0u);
 
     // With the session gone the next run makes the changes.

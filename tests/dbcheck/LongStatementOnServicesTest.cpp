@@ -46,13 +46,13 @@ TEST_P(LongStatement, ChangesOfALargeTableRunToTheirEndAndAreReportedDone) {
     EXPECT_NE(run.out.find("Type of column CALPER (table FILELIST) has been changed to DOUBLE"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(Count(run.out, "(table: FILELIST) has been created\r\n"), 6) << run.out;
+    EXPECT_EQ(Count(run.out, "(table: FILELIST) has been created\n"), 6) << run.out;
     for (const char* notDone :
          {"hasn't been created", "hasn't been changed", "hasn't been added"}) {
         EXPECT_EQ(run.out.find(notDone), std::string::npos) << run.out;
     }
     EXPECT_EQ(run.out.find("connection to the database was lost"), std::string::npos) << run.out;
-    EXPECT_TRUE(run.out.ends_with("Checking complete...")) << run.out;
+    EXPECT_TRUE(run.out.ends_with("Checking complete...\n")) << run.out;
     EXPECT_EQ(ColumnsOf("FILELIST")["CALPER"], "DOUBLE");
     EXPECT_EQ(IndexesOf("FILELIST").size(), 6u);
 
@@ -63,7 +63,7 @@ TEST_P(LongStatement, ChangesOfALargeTableRunToTheirEndAndAreReportedDone) {
          {"Trying to create", "Trying to drop", "has been changed", "has been added"}) {
         EXPECT_EQ(again.out.find(change), std::string::npos) << again.out;
     }
-    EXPECT_EQ(Count(again.out, "(table: FILELIST) has been found\r\n"), 6) << again.out;
+    EXPECT_EQ(Count(again.out, "(table: FILELIST) has been found\n"), 6) << again.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LongStatement, ::testing::Values(test::MariaDbBackend()));
