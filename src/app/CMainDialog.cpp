@@ -17,6 +17,7 @@
 #include "app/CommandLineSwitches.h"
 #include "app/LogFile.h"
 #include "app/MainWindowReferences.h"
+#include "app/StartupPhases.h"
 #include "dbcheck/CheckDatabase.h"
 #include "pages/CCssDbPage.h"
 #include "pages/CCssOutputPage.h"
@@ -201,6 +202,7 @@ void CMainDialog::initialise() {
     }
 
     createPages();
+    MarkStartupPhase("pages");
 
     for (int run = 0; run < switches.checkRuns; ++run) {
         checkDatabase();
@@ -217,7 +219,9 @@ void CMainDialog::createPages() {
         m_pages.push_back(page);
         m_tabControl->addTab(QString::fromUtf8(entry.caption), page, PageOffset(entry, units));
         page->hide();
+        MarkStartupPhase("page made");
         page->initialise();
+        MarkStartupPhase("page filled");
         // After a save every page shows what the file now holds.
         connect(page, &CSettingsPage::saved, this, [this] {
             for (CSettingsPage* each : m_pages) {
