@@ -85,6 +85,13 @@ constexpr int kWindowHeight = 255;
 // The narrowest the result pane gets on a small screen; below it the window scrolls.
 constexpr int kNarrowestPane = 60;
 
+// The icon the application read at start, else the file's: decoding the image once more
+// would cost a tenth of a millisecond at every start.
+QIcon ProgramIcon() {
+    const QIcon read = QGuiApplication::windowIcon();
+    return read.isNull() ? QIcon(QStringLiteral(":/zaq/zaqsettings.png")) : read;
+}
+
 void ShowWarning(const char* text) {
     ShowMessage(text, ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
                 MessageOwner::MainWindow);
@@ -95,7 +102,7 @@ void ShowWarning(const char* text) {
 CMainDialog::CMainDialog(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_icon(QStringLiteral(":/zaq/zaqsettings.png")) {
+      m_icon(ProgramIcon()) {
     setWindowTitle(QStringLiteral("Изменение файла настроек zaq.ini"));
 
     const CDialogUnits units = CDialogUnits::ForFont(font());
