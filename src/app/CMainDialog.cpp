@@ -17,6 +17,7 @@
 #include "app/CommandLineSwitches.h"
 #include "app/LogFile.h"
 #include "app/MainWindowReferences.h"
+#include "app/StartupPhases.h"
 #include "dbcheck/CheckDatabase.h"
 #include "pages/CCssDbPage.h"
 #include "pages/CCssOutputPage.h"
@@ -84,6 +85,13 @@ constexpr int kWindowHeight = 255;
 // The narrowest the result pane gets on a small screen; below it the window scrolls.
 constexpr int kNarrowestPane = 60;
 
+// The icon the application read at start, else the file's: decoding the image once more
+// would cost a tenth of a millisecond at every start.
+QIcon ProgramIcon() {
+    const QIcon read = QGuiApplication::windowIcon();
+    return read.isNull() ? QIcon(QStringLiteral(":/zaq/zaqsettings.png")) : read;
+}
+
 void ShowWarning(const char* text) {
     ShowMessage(text, ProgramName(), MessageIcon::Warning, MessageButtons::Ok,
                 MessageOwner::MainWindow);
@@ -94,7 +102,7 @@ void ShowWarning(const char* text) {
 CMainDialog::CMainDialog(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_icon(QStringLiteral(":/zaq/zaqsettings.png")) {
+      m_icon(ProgramIcon()) {
     setWindowTitle(QStringLiteral("Изменение файла настроек zaq.ini"));
 
     const CDialogUnits units = CDialogUnits::ForFont(font());
@@ -201,6 +209,7 @@ void CMainDialog::initialise() {
     }
 
     createPages();
+    MarkStartupPhase("pages");
 
     for (int run = 0; run < switches.checkRuns; ++run) {
         checkDatabase();
@@ -217,7 +226,9 @@ void CMainDialog::createPages() {
         m_pages.push_back(page);
         m_tabControl->addTab(QString::fromUtf8(entry.caption), page, PageOffset(entry, units));
         page->hide();
+        MarkStartupPhase("page made");
         page->initialise();
+        MarkStartupPhase("page filled");
         // After a save every page shows what the file now holds.
         connect(page, &CSettingsPage::saved, this, [this] {
             for (CSettingsPage* each : m_pages) {

@@ -4,13 +4,18 @@
 #include "app/CMainDialog.h"
 #include "app/QtPlatform.h"
 #include "app/QtTranslations.h"
+#include "app/StartupPhases.h"
 
 namespace zaq {
 
 CSettingsApp::CSettingsApp(int& argc, char** argv) : QApplication(argc, argv) {
+    MarkStartupPhase("QApplication");
     setWindowIcon(QIcon(QStringLiteral(":/zaq/zaqsettings.png")));
+    MarkStartupPhase("window icon");
     InstallRussianTranslations(*this);
+    MarkStartupPhase("translations");
     setStyle(new CDialogStyle);
+    MarkStartupPhase("style");
 }
 
 int CSettingsApp::run() {
@@ -18,6 +23,7 @@ int CSettingsApp::run() {
     InstallPlatform(&platform);
     {
         CMainDialog dialog;
+        MarkStartupPhase("main window made");
         dialog.exec();
     }
     InstallPlatform(nullptr);
