@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "db/OdbcHandle.h"
+#include "dbcheck/Catalogue.h"
 #include "dbcheck/CheckRun.h"
 #include "dbcheck/Format.h"
 #include "platform/AsciiCase.h"
@@ -118,27 +119,19 @@ std::optional<std::vector<IndexRow>> ReadIndexRows(std::string_view catalog,
     return rows;
 }
 
-// The rows of a query, each column read as text; nullopt when it was refused (the statement
-// error box and a count when boxed, else only as a lost connection needs).
-std::optional<std::vector<std::vector<CatalogueText>>> QueryTexts(const std::string& sql,
-                                                                  SQLUSMALLINT columns, bool boxed,
+// The rows of a query, each column read as text; nullopt when no statement could be had or
+// the query failed, with the driver's diagnostic left on the handle.
+std::optional<std::vector<std::vector<CatalogueText>>> FetchTexts(const std::string& sql,
+                                                                  SQLUSMALLINT columns,
+                                                                  db::StatementHandle& statement,
                                                                   CheckRun& run) {
-    db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return std::nullopt;
     }
     std::string text = sql;
-    auto failed = [&] {
-        if (boxed) {
-            run.Refused(statement.get(), sql);
-        } else {
-            run.QueryFailed(statement.get(), sql);
-        }
-        return std::nullopt;
-    };
     if (!db::Succeeded(
             SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-        return failed();
+        return std::nullopt;
     }
     std::vector<std::vector<CatalogueText>> rows;
     SQLRETURN fetched = SQL_SUCCESS;
@@ -150,10 +143,54 @@ std::optional<std::vector<std::vector<CatalogueText>>> QueryTexts(const std::str
         rows.push_back(std::move(row));
     }
     if (fetched == SQL_ERROR) {
-        return failed();
+        return std::nullopt;
     }
     SQLCloseCursor(statement.get());
     return rows;
+}
+
+// A failed query, told as the query named by what: the statement error box and a count when
+// boxed, else only as a lost connection needs.
+void QueryRefused(SQLHSTMT statement, const std::string& what, bool boxed, CheckRun& run) {
+    if (boxed) {
+        run.Refused(statement, what);
+    } else {
+        run.QueryFailed(statement, what);
+    }
+}
+
+std::optional<std::vector<std::vector<CatalogueText>>> QueryTexts(const std::string& sql,
+                                                                  SQLUSMALLINT columns, bool boxed,
+                                                                  CheckRun& run) {
+    db::StatementHandle statement;
+    auto rows = FetchTexts(sql, columns, statement, run);
+    if (!rows && statement) {
+        QueryRefused(statement.get(), sql, boxed, run);
+    }
+    return rows;
+}
+
+// to_regclass takes the name as a statement would: folded, then looked up along the search
+// path. Catalogue names are plain words, fit for a literal.
+std::string PostgresPlaceQuery(std::string_view table) {
+    return Format(
+        "select n.nspname, c.relname, c.oid from pg_catalog.pg_class c join "
+        "pg_catalog.pg_namespace n on n.oid = c.relnamespace where c.oid = "
+        "pg_catalog.to_regclass('%s')",
+        {table});
+}
+
+std::string PostgresPartialQuery(const std::string& oid) {
+    return "select i.relname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
+           "x.indexrelid where x.indrelid = " +
+           oid + " and (x.indpred is not null or x.indexprs is not null)";
+}
+
+bool PlainWord(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
 }
 
 bool SameName(std::string_view a, std::string_view b, bool exactCase) {
@@ -188,14 +225,17 @@ std::optional<TableCatalogue::Place> TableCatalogue::Resolve(std::string_view ta
     place.name = std::string(table);
     switch (run.Type()) {
         case DatabaseType::Postgres: {
-            // to_regclass takes the name as a statement would: folded, then looked up along
-            // the search path. Catalogue names are plain words, fit for a literal.
-            auto rows = QueryTexts(
-                Format("select n.nspname, c.relname, c.oid from pg_catalog.pg_class c join "
-                       "pg_catalog.pg_namespace n on n.oid = c.relnamespace where c.oid = "
-                       "pg_catalog.to_regclass('%s')",
-                       {table}),
-                3, boxed, run);
+            if (!m_postgresTablesRead) {
+                bool lost = false;
+                ReadPostgresTables(table, boxed, lost, run);
+                if (lost) {
+                    return std::nullopt;
+                }
+                if (auto it = m_places.find(key); it != m_places.end()) {
+                    return it->second;
+                }
+            }
+            auto rows = QueryTexts(PostgresPlaceQuery(table), 3, boxed, run);
             if (!rows) {
                 return std::nullopt;
             }
@@ -245,9 +285,10 @@ std::optional<TableCatalogue::Place> TableCatalogue::Resolve(std::string_view ta
     return place;
 }
 
-bool TableCatalogue::ReadAllColumns(CheckRun& run) {
+bool TableCatalogue::ReadAllColumns(std::string_view schema, CheckRun& run) {
     m_allColumnsTried = true;
-    auto rows = ReadColumnRows({}, {}, {}, run);
+    m_allColumnsSchema = std::string(schema);
+    auto rows = ReadColumnRows({}, schema, {}, run);
     if (!rows) {
         return false;
     }
@@ -278,10 +319,13 @@ std::optional<std::vector<ColumnRow>> TableCatalogue::Columns(std::string_view t
         }
         return out;
     };
+    // Where the server said where the table is, only that schema: psqlODBC would otherwise
+    // list every column of pg_catalog and information_schema too, many times the tables' own.
     if (!m_allColumnsTried) {
-        ReadAllColumns(run);
+        ReadAllColumns(place->asked ? place->schema : std::string(), run);
     }
-    if (m_allColumnsRead && !m_changedSinceAllColumns.count(key)) {
+    if (m_allColumnsRead && !m_changedSinceAllColumns.count(key) &&
+        (m_allColumnsSchema.empty() || m_allColumnsSchema == place->schema)) {
         std::vector<ColumnRow> rows = own(m_allColumns);
         // Without a table name some drivers (psqlODBC) answer for every schema, not only the
         // one the connection works in: where the server was not asked, a table of the same
@@ -330,20 +374,22 @@ std::optional<std::vector<IndexRow>> TableCatalogue::Indexes(std::string_view ta
     }
     // psqlODBC lists a partial index like any other, and an expression as text.
     if (run.Type() == DatabaseType::Postgres && ParseDigits<std::uint32_t>(place->oid)) {
-        auto partial = QueryTexts(
-            "select i.relname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
-            "x.indexrelid where x.indrelid = " +
-                place->oid + " and (x.indpred is not null or x.indexprs is not null)",
-            1, true, run);
-        if (!partial) {
-            return std::nullopt;
+        std::vector<std::string> partial;
+        if (auto it = m_partialIndexes.find(key); it != m_partialIndexes.end()) {
+            partial = it->second;
+        } else {
+            auto read = QueryTexts(PostgresPartialQuery(place->oid), 1, true, run);
+            if (!read) {
+                return std::nullopt;
+            }
+            for (const auto& p : *read) {
+                partial.push_back(p[0].text);
+            }
         }
         for (IndexRow& row : *rows) {
-            row.partial = row.partial ||
-                          std::any_of(partial->begin(), partial->end(),
-                                      [&](const std::vector<CatalogueText>& p) {
-                                          return !row.index.null && p[0].text == row.index.text;
-                                      });
+            row.partial =
+                row.partial || (!row.index.null && std::find(partial.begin(), partial.end(),
+                                                             row.index.text) != partial.end());
         }
     }
     m_indexes[key] = *rows;
@@ -355,6 +401,84 @@ void TableCatalogue::Changed(std::string_view table) {
     m_columns.erase(key);
     m_indexes.erase(key);
     m_changedSinceAllColumns.insert(key);
+    m_partialIndexes.erase(key);
+}
+
+void TableCatalogue::ReadPostgresTables(std::string_view table, bool boxed, bool& lost,
+                                        CheckRun& run) {
+    m_postgresTablesRead = true;
+    // Every table the catalogues name, and the one asked for, each once.
+    std::vector<std::string> names;
+    auto add = [&](std::string_view name) {
+        if (PlainWord(name) && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+                return EqualsIgnoringAsciiCase(n, name);
+            })) {
+            names.emplace_back(name);
+        }
+    };
+    add(table);
+    for (const ColumnEntry& entry : ColumnCatalogue()) {
+        add(entry.table);
+    }
+    for (const KnownIndexes& known : KnownIndexCatalogue()) {
+        add(known.table);
+    }
+    for (const IndexEntry& entry : IndexCatalogue()) {
+        add(entry.table);
+    }
+    if (names.empty()) {
+        return;
+    }
+    // The same lookup as one table's, for all of them, with the names of each table's
+    // partial and expression indexes: one row per index, or one without when it has none.
+    std::string sql = "select v.name, n.nspname, c.relname, c.oid, i.relname from (values ";
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        sql += (n == 0 ? "('" : ", ('") + names[n] + "')";
+    }
+    sql +=
+        ") as v(name) left join pg_catalog.pg_class c on c.oid = pg_catalog.to_regclass(v.name) "
+        "left join pg_catalog.pg_namespace n on n.oid = c.relnamespace left join "
+        "pg_catalog.pg_index x on x.indrelid = c.oid and (x.indpred is not null or x.indexprs "
+        "is not null) left join pg_catalog.pg_class i on i.oid = x.indexrelid";
+    db::StatementHandle statement;
+    auto rows = FetchTexts(sql, 5, statement, run);
+    if (!rows) {
+        // A lost connection fails the one-table query too: it is told as that query would
+        // have been. Any other refusal is left to the one-table queries to meet and tell.
+        if (statement && db::ConnectionLost(SQL_HANDLE_STMT, statement.get())) {
+            lost = true;
+            QueryRefused(statement.get(), PostgresPlaceQuery(table), boxed, run);
+        }
+        return;
+    }
+    std::map<std::string, Place> places;
+    std::map<std::string, std::vector<std::string>> partial;
+    for (const auto& row : *rows) {
+        const std::string key = FoldedAscii(row[0].text);
+        auto [it, made] = places.try_emplace(key);
+        Place& place = it->second;
+        if (made) {
+            place.name = row[0].text;
+            place.asked = true;
+            place.exactCase = true;
+            place.exists = !row[3].null;
+            if (place.exists) {
+                place.schema = row[1].text;
+                place.name = row[2].text;
+                place.oid = row[3].text;
+            }
+        }
+        std::vector<std::string>& indexes = partial[key];
+        if (!row[4].null) {
+            indexes.push_back(row[4].text);
+        }
+    }
+    for (auto& [key, place] : places) {
+        m_places.emplace(key, std::move(place));
+        if (m_places[key].exists) {
+            m_partialIndexes.emplace(key, std::move(partial[key]));
+        }
+    }
 }
 
 }  // namespace zaq::dbcheck

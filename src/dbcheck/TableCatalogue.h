@@ -59,16 +59,27 @@ private:
     // nullopt when the server could not be asked; boxed: the failure shows the statement
     // error box and counts (as a refused index list does), else it is left to the caller.
     std::optional<Place> Resolve(std::string_view table, bool boxed, CheckRun& run);
-    bool ReadAllColumns(CheckRun& run);
+    // Every column of the schema, or of every schema when it is empty.
+    bool ReadAllColumns(std::string_view schema, CheckRun& run);
+    // PostgreSQL: the places of every table of the catalogues, and of table, with the names of
+    // their partial and expression indexes, in one query. lost: the connection was lost, and
+    // told as table's own lookup would have told it.
+    void ReadPostgresTables(std::string_view table, bool boxed, bool& lost, CheckRun& run);
 
     // By table name with A to Z folded.
     std::map<std::string, std::vector<ColumnRow>> m_columns;
     std::map<std::string, std::vector<IndexRow>> m_indexes;
     std::map<std::string, Place> m_places;
+    // PostgreSQL: each table's partial and expression index names, as read with its place,
+    // until the table is changed.
+    std::map<std::string, std::vector<std::string>> m_partialIndexes;
+    bool m_postgresTablesRead = false;
     // MySQL: the current database ("" when none) and lower_case_table_names, asked once.
     std::optional<std::pair<std::string, int>> m_mySqlDatabase;
     // The one answer about every column, kept until a table it covers is changed.
     std::vector<ColumnRow> m_allColumns;
+    // The schema the one read was restricted to; empty: none.
+    std::string m_allColumnsSchema;
     std::set<std::string> m_changedSinceAllColumns;
     bool m_allColumnsTried = false;
     // The one read of every column was made and answered.

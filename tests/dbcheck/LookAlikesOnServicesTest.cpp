@@ -162,6 +162,33 @@ TEST_F(LookAlikesOnPostgres, AnEmptySchemaNamedAfterTheUserDoesNotHideTheTables)
     EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
 }
 
+// The tables need not share a schema: SITE lives in the second schema of the search path,
+// where its unquoted name finds it, and is read and changed there like the others.
+TEST_F(LookAlikesOnPostgres, ATableInALaterSchemaOfTheSearchPathIsCheckedWhereItIs) {
+    Exec("create schema zq_later");
+    Exec("alter table SITE set schema zq_later");
+    Exec("alter database " + database + " set search_path = public, zq_later");
+
+    zaq::test::ScriptedPlatform platform;
+    CheckSummary first = CheckDatabase();
+    EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
+    EXPECT_EQ(first.refused, 0);
+    EXPECT_NE(platform.report.find("Column UNDERGROUND has been added to table SITE."),
+              std::string::npos)
+        << platform.report;
+    EXPECT_EQ(platform.report.find("Column NINDEX has been added"), std::string::npos)
+        << platform.report;
+    EXPECT_EQ(Value("select data_type from information_schema.columns where table_schema = "
+                    "'zq_later' and table_name = 'site' and column_name = 'ondate'"),
+              "date");
+
+    platform.report.clear();
+    CheckSummary second = CheckDatabase();
+    EXPECT_EQ(second.statements, 0) << platform.report;
+    EXPECT_EQ(second.refused, 0);
+    EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
+}
+
 // A partial or expression index under a catalogue name does not serve ZAQ's lookups. A plain
 // one is made anew once; a unique one may be a rule of the site's own: it stays, and the index
 // is reported not made, on every run alike, without a statement.
