@@ -138,4 +138,46 @@ std::optional<std::string> Utf8ToCp1251Exact(std::string_view utf8) {
     return ConvertAround(utf8, kUndefinedByteUtf8, kUndefinedByte, ToCp1251(), Failure::Refuse);
 }
 
+int Utf8SequenceLength(std::string_view text, std::size_t pos) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;  // overlong below U+0800
+        } else if (lead == 0xED) {
+            high = 0x9F;  // surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;  // overlong below U+10000
+        } else if (lead == 0xF4) {
+            high = 0x8F;  // above U+10FFFF
+        }
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (pos + i >= text.size()) {
+            return -1;
+        }
+        unsigned char c = byte(pos + i);
+        unsigned char min = i == 1 ? low : 0x80;
+        unsigned char max = i == 1 ? high : 0xBF;
+        if (c < min || c > max) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 }  // namespace zaq

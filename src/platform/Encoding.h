@@ -17,4 +17,9 @@ std::string Utf8ToCp1251(std::string_view utf8);
 // typed is refused then, never stored as '?').
 std::optional<std::string> Utf8ToCp1251Exact(std::string_view utf8);
 
+// Length of the well-formed UTF-8 sequence at text[pos] (no overlong forms, no surrogates,
+// nothing above U+10FFFF), 0 when it is malformed, and -1 when it is a valid beginning that the
+// end of the text cuts short.
+int Utf8SequenceLength(std::string_view text, std::size_t pos);
+
 }  // namespace zaq
