@@ -200,11 +200,15 @@ Result<Attempt> TryUpdate(const LockedFile& file, const std::string& path,
         return SystemFailure(path, errno);
     }
     temp.path.clear();
+    // The lease has kept every writer out since the old file was found to hold what was read,
+    // and where nobody else has it open or has tried to open it even now, no change can have
+    // been made to it late: the look for one would find the same at a later moment.
+    const bool untouched = snapshot && lease && lease->Exclusive();
     lease.reset();
     if (Status synced = SyncDirectory(DirectoryOf(file.target)); !synced) {
         return synced.error();
     }
-    if (snapshot) {
+    if (snapshot && !untouched) {
         Status folded =
             FoldLateChanges(file, path, *snapshot, temp.fd->get(), std::move(made), *rewrite);
         if (!folded) {
