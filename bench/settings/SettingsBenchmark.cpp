@@ -478,6 +478,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--save-in-process") == 0) {
         return SaveInProcess(argv[2]);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--bare-save") == 0) {
+        return BareSave(argv[2]) ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--save-against-floor") == 0) {
         ReportSaveAgainstFloor();
         return 0;
@@ -496,11 +499,13 @@ int main(int argc, char** argv) {
     }
 
     // Taken in turns, so that a burst of load on the machine falls on all three alike.
-    std::vector<double> showLargeTimes, setLargeTimes, showSmallTimes;
+    std::vector<double> showLargeTimes, setLargeTimes, showSmallTimes, bareSaveTimes;
     for (int i = 0; i < 41; ++i) {
         showLargeTimes.push_back(RunZaqctl(Dir("large"), {"show"}));
         setLargeTimes.push_back(RunZaqctl(Dir("large"), {"set", "ZAQ.DIR=C:\\ZAQ"}));
         showSmallTimes.push_back(RunZaqctl(Dir("small"), {"show"}));
+        bareSaveTimes.push_back(
+            Spawn(self.c_str(), {"--bare-save", TheFiles().Large()}, Dir("large")).seconds);
     }
     const double showLarge = Median(showLargeTimes);
     const double setLarge = Median(setLargeTimes);
@@ -510,6 +515,12 @@ int main(int argc, char** argv) {
         showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);
     std::printf("set / show on the 1 MB file:      %.2fx (target 1.5x)\n", setLarge / showLarge);
     std::printf("show 1 MB / show 1 KB:            %.2fx (target 1.5x)\n", showLarge / showSmall);
+    // The floor of `set` as a process: one that reads the file and writes it back durably.
+    const double bareSave = Median(bareSaveTimes);
+    std::printf(
+        "set 1 MB / a process that reads the file and writes it back durably (%.2f ms): "
+        "%.2fx\n",
+        bareSave * 1e3, setLarge / bareSave);
     ReportSaveAgainstFloor();
     ReportLargeFiles(self);
     return 0;
