@@ -16,11 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileNames.h"
@@ -138,6 +140,77 @@ void BM_SaveLargeSettingsFile(benchmark::State& state) {
     zaq::InstallPlatform(nullptr);
 }
 BENCHMARK(BM_SaveLargeSettingsFile)->Unit(benchmark::kMillisecond);
+
+// A pause longer than the clock's tick before each save, untimed, as before an operator's
+// save: the file was not changed within the tick the save reads it in.
+void LeaveAlone(benchmark::State& state) {
+    state.PauseTiming();
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(tick.tv_nsec) +
+                                std::chrono::milliseconds(1));
+    state.ResumeTiming();
+}
+
+void BM_SaveLargeSettingsFileLeftAlone(benchmark::State& state) {
+    QuietPlatform quiet;
+    zaq::InstallPlatform(&quiet);
+    zaq::ReadSettingsFile(**zaq::ProfileFile::Load(TheFiles().Large()), zaq::GlobalSettings());
+    zaq::CSettingsStore store;
+    for (auto _ : state) {
+        LeaveAlone(state);
+        benchmark::DoNotOptimize(store.SaveSettings(TheFiles().Large()));
+    }
+    zaq::InstallPlatform(nullptr);
+}
+BENCHMARK(BM_SaveLargeSettingsFileLeftAlone)->Unit(benchmark::kMillisecond);
+
+// The floor of a save: the file read once, then one bare durable write of the same bytes
+// beside it (write, fsync, rename, directory fsync), with no lock, lease or check.
+bool BareSave(const std::string& path) {
+    std::string bytes;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat info {};
+        ::fstat(fd, &info);
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+        if (n != static_cast<ssize_t>(bytes.size())) {
+            return false;
+        }
+    }
+    const std::string temp = path + ".floor";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        return false;
+    }
+    const std::string dir = fs::path(path).parent_path().string();
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dirFd >= 0 && ::fsync(dirFd) == 0;
+    if (dirFd >= 0) {
+        ::close(dirFd);
+    }
+    return synced;
+}
+
+void BM_SaveFloorLargeSettingsFile(benchmark::State& state) {
+    for (auto _ : state) {
+        LeaveAlone(state);
+        benchmark::DoNotOptimize(BareSave(TheFiles().Large()));
+    }
+}
+BENCHMARK(BM_SaveFloorLargeSettingsFile)->Unit(benchmark::kMillisecond);
 
 // What `zaqctl set` does in-process.
 void BM_ReadThenSaveLargeSettingsFile(benchmark::State& state) {
@@ -359,23 +432,80 @@ void ReportLargeFiles(const std::string& self) {
     fs::remove_all(dir);
 }
 
+// The save of the 1 MB file against its floors, in turns, each after the file was left alone
+// for a clock tick: the bare durable write of the bytes read, and that after the settings were
+// read from the file as a start reads them (the save has to find them in it too).
+void ReportSaveAgainstFloor() {
+    QuietPlatform quiet;
+    zaq::InstallPlatform(&quiet);
+    zaq::ReadSettingsFile(**zaq::ProfileFile::Load(TheFiles().Large()), zaq::GlobalSettings());
+    zaq::CSettingsStore store;
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    const auto pause = std::chrono::nanoseconds(tick.tv_nsec) + std::chrono::milliseconds(1);
+    const auto time = [&](const std::function<void()>& once) {
+        std::this_thread::sleep_for(pause);
+        const auto start = std::chrono::steady_clock::now();
+        once();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto read = std::make_unique<zaq::Settings>();
+    std::vector<double> saves, floors, parsedFloors;
+    for (int i = 0; i < 101; ++i) {
+        saves.push_back(
+            time([&] { benchmark::DoNotOptimize(store.SaveSettings(TheFiles().Large())); }));
+        floors.push_back(time([&] { benchmark::DoNotOptimize(BareSave(TheFiles().Large())); }));
+        parsedFloors.push_back(time([&] {
+            auto file = zaq::ProfileFile::LoadSections(TheFiles().Large(), zaq::SettingsSections());
+            zaq::ReadSettingsFile(**file, *read);
+            benchmark::DoNotOptimize(BareSave(TheFiles().Large()));
+        }));
+    }
+    zaq::InstallPlatform(nullptr);
+    const double save = Median(saves);
+    const double bare = Median(floors);
+    const double parsed = Median(parsedFloors);
+    std::printf(
+        "\nSave of the 1 MB file, median of 101 runs in turns: %.2f ms; floor (read, write, "
+        "fsync, rename, directory fsync) %.2f ms, %.2fx; with the settings read %.2f ms, %.2fx "
+        "(target 1.1x)\n",
+        save * 1e3, bare * 1e3, save / bare, parsed * 1e3, save / parsed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--save-in-process") == 0) {
         return SaveInProcess(argv[2]);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--bare-save") == 0) {
+        return BareSave(argv[2]) ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--save-against-floor") == 0) {
+        ReportSaveAgainstFloor();
+        return 0;
+    }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // With a filter, only the benchmarks it picks: a profile of one of them stays clean.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i) {
+        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (filtered) {
+        return 0;
+    }
 
     // Taken in turns, so that a burst of load on the machine falls on all three alike.
-    std::vector<double> showLargeTimes, setLargeTimes, showSmallTimes;
+    std::vector<double> showLargeTimes, setLargeTimes, showSmallTimes, bareSaveTimes;
     for (int i = 0; i < 41; ++i) {
         showLargeTimes.push_back(RunZaqctl(Dir("large"), {"show"}));
         setLargeTimes.push_back(RunZaqctl(Dir("large"), {"set", "ZAQ.DIR=C:\\ZAQ"}));
         showSmallTimes.push_back(RunZaqctl(Dir("small"), {"show"}));
+        bareSaveTimes.push_back(
+            Spawn(self.c_str(), {"--bare-save", TheFiles().Large()}, Dir("large")).seconds);
     }
     const double showLarge = Median(showLargeTimes);
     const double setLarge = Median(setLargeTimes);
@@ -385,6 +515,13 @@ int main(int argc, char** argv) {
         showLarge * 1e3, setLarge * 1e3, showSmall * 1e3);
     std::printf("set / show on the 1 MB file:      %.2fx (target 1.5x)\n", setLarge / showLarge);
     std::printf("show 1 MB / show 1 KB:            %.2fx (target 1.5x)\n", showLarge / showSmall);
+    // The floor of `set` as a process: one that reads the file and writes it back durably.
+    const double bareSave = Median(bareSaveTimes);
+    std::printf(
+        "set 1 MB / a process that reads the file and writes it back durably (%.2f ms): "
+        "%.2fx\n",
+        bareSave * 1e3, setLarge / bareSave);
+    ReportSaveAgainstFloor();
     ReportLargeFiles(self);
     return 0;
 }

@@ -45,6 +45,18 @@ bool FileLease::WriterWaits() const {
     return m_state == State::Held && ::fcntl(m_fd, F_GETLEASE) == F_UNLCK;
 }
 
+bool FileLease::Exclusive() {
+    // A lease being broken is never changed: that would hide the opener that waits.
+    if (m_state != State::Held || ::fcntl(m_fd, F_GETLEASE) == F_UNLCK) {
+        return false;
+    }
+    if (::fcntl(m_fd, F_GETLEASE) == F_RDLCK && ::fcntl(m_fd, F_SETLEASE, F_WRLCK) != 0) {
+        return false;
+    }
+    // An open tried meanwhile stays pending, and shows.
+    return ::fcntl(m_fd, F_GETLEASE) == F_WRLCK;
+}
+
 void FileLease::Release() {
     if (m_state == State::Held) {
         const int saved = errno;

@@ -29,6 +29,9 @@ public:
     // Another process has tried to open the file for writing since the lease was taken and
     // waits for it (a reader that waits for a write lease is no writer).
     bool WriterWaits() const;
+    // Makes the lease a write lease where it can be one: true while it is held, nobody else
+    // has the file open and nobody has tried to open it since the lease was taken.
+    bool Exclusive();
     void Release();
 
 private:

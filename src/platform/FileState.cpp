@@ -1,5 +1,7 @@
 #include "platform/FileState.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/ReadFully.h"
+#include "platform/VersionHash.h"
 
 namespace zaq {
 namespace {
@@ -27,6 +30,48 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool FileState::operator==(const FileState& other) const {
     return SameFile(info, other.info) && info.st_size == other.info.st_size &&
            SameTime(info.st_mtim, other.info.st_mtim) && SameTime(info.st_ctim, other.info.st_ctim);
+}
+
+std::optional<std::int64_t> WallClockOffset() {
+    // The coarse clocks move together at each tick: two looks at the monotonic one in the
+    // same tick make the difference exact.
+    for (int tries = 0; tries < 4; ++tries) {
+        timespec before{}, wall{}, after{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &before);
+        clock_gettime(CLOCK_REALTIME_COARSE, &wall);
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &after);
+        if (SameTime(before, after)) {
+            return (std::int64_t{wall.tv_sec} - before.tv_sec) * 1'000'000'000 +
+                   (std::int64_t{wall.tv_nsec} - before.tv_nsec);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> FreshStamps(int fd, const FileState& state) {
+    // Only these stamp every change of the bytes, through write, truncation, fallocate or a
+    // shared mapping, with the kernel's own clock (a server's, on a network file system;
+    // none at all, on tmpfs, for a write through a mapping). Of them ext4 keeps nanoseconds
+    // only where its inodes have room: a change time of a whole second says it may not.
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0 ||
+        (where.f_type != EXT4_SUPER_MAGIC && where.f_type != BTRFS_SUPER_MAGIC &&
+         where.f_type != XFS_SUPER_MAGIC) ||
+        state.info.st_ctim.tv_nsec == 0) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> offset = WallClockOffset();
+    // A change stamps a time no earlier than the coarse clock when it is made: once that is
+    // past the file's change time, no later change can stamp the same one.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const bool past =
+        now.tv_sec > state.info.st_ctim.tv_sec ||
+        (now.tv_sec == state.info.st_ctim.tv_sec && now.tv_nsec > state.info.st_ctim.tv_nsec);
+    if (!past || offset != WallClockOffset()) {
+        return std::nullopt;
+    }
+    return offset;
 }
 
 std::chrono::nanoseconds SinceChange(const FileState& state) {
@@ -50,7 +95,7 @@ std::uint64_t HashOf(std::string_view bytes) {
 
 Result<Content> ReadContent(int fd, const std::string& path, std::uint64_t limit,
                             std::string* keep) {
-    ContentHash hash;
+    VersionHash hash;
     std::vector<char> buffer(kChunk);
     std::uint64_t length = 0;
     while (length <= limit) {
@@ -68,7 +113,7 @@ Result<Content> ReadContent(int fd, const std::string& path, std::uint64_t limit
             keep->append(chunk);
         }
     }
-    return Content{hash.value, length};
+    return Content{hash.value(), length};
 }
 
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {

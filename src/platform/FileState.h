@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ struct FileState {
 // when the file's time is ahead of the clock.
 std::chrono::nanoseconds SinceChange(const FileState& state);
 
-// FNV-1a: the bytes read are handed on, so a later look at the file compares with this.
+// FNV-1a, as a record of a write in place keeps it on disk.
 struct ContentHash {
     std::uint64_t value = 14695981039346656037ULL;
 
@@ -35,11 +36,24 @@ struct ContentHash {
 
 std::uint64_t HashOf(std::string_view bytes);
 
-// A version of the file as read: its state and the hash of its bytes.
+// A version of the file as read: its state and the VersionHash of its bytes.
 struct Snapshot {
     FileState state;
     std::uint64_t hash = 0;
+    // Set when the version was read under a lease nobody broke and every later change of the
+    // file is sure to stamp another change time (FreshStamps): the wall clock's offset then.
+    std::optional<std::int64_t> freshStamps;
 };
+
+// With fd read under a lease just now, whether any change made to the file from now on will
+// stamp a change time other than state's: its file system stamps nanoseconds by the clock
+// of this machine, whenever the bytes change, and a clock tick has passed since state's
+// time. Then the wall clock's offset from the monotonic one, which is the same later unless
+// the clock was set meanwhile.
+std::optional<std::int64_t> FreshStamps(int fd, const FileState& state);
+
+// The wall clock's offset from the monotonic one, in nanoseconds.
+std::optional<std::int64_t> WallClockOffset();
 
 struct Content {
     std::uint64_t hash = 0;

@@ -44,6 +44,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the bytes need not be read again to know they are the ones read: the file's state
+// is the same, and no change since the read could have kept it so (FreshStamps), the clock
+// having not been set meanwhile. Only a writer that had the file open during the read could
+// have changed it unstamped, and that one broke the lease or kept it from being had.
+bool SameByItsStamps(const Snapshot& snapshot, const FileState& now) {
+    return snapshot.freshStamps && now == snapshot.state &&
+           WallClockOffset() == snapshot.freshStamps;
+}
+
 // Whether the path still names the file read and the file holds what was read; with keep,
 // its bytes are kept as a backup.
 Result<bool> StillAsRead(const LockedFile& file, const std::string& path, const Snapshot& snapshot,
@@ -58,12 +67,14 @@ Result<bool> StillAsRead(const LockedFile& file, const std::string& path, const 
     if (!(now == snapshot.state)) {
         return false;
     }
-    Result<Content> content = ReadContent(file.get(), path, now.size(), keep);
-    if (!content) {
-        return content.error();
-    }
-    if (content->hash != snapshot.hash || content->length != now.size()) {
-        return false;
+    if (keep || !SameByItsStamps(snapshot, now)) {
+        Result<Content> content = ReadContent(file.get(), path, now.size(), keep);
+        if (!content) {
+            return content.error();
+        }
+        if (content->hash != snapshot.hash || content->length != now.size()) {
+            return false;
+        }
     }
     // Last, so that as little as possible lies between this look and the replacement.
     struct stat named {};
@@ -189,11 +200,15 @@ Result<Attempt> TryUpdate(const LockedFile& file, const std::string& path,
         return SystemFailure(path, errno);
     }
     temp.path.clear();
+    // The lease has kept every writer out since the old file was found to hold what was read,
+    // and where nobody else has it open or has tried to open it even now, no change can have
+    // been made to it late: the look for one would find the same at a later moment.
+    const bool untouched = snapshot && lease && lease->Exclusive();
     lease.reset();
     if (Status synced = SyncDirectory(DirectoryOf(file.target)); !synced) {
         return synced.error();
     }
-    if (snapshot) {
+    if (snapshot && !untouched) {
         Status folded =
             FoldLateChanges(file, path, *snapshot, temp.fd->get(), std::move(made), *rewrite);
         if (!folded) {

@@ -8,6 +8,7 @@
 #include "platform/FileLease.h"
 #include "platform/FileStillness.h"
 #include "platform/InPlaceWrite.h"
+#include "platform/VersionHash.h"
 #include "platform/VersionRead.h"
 
 namespace zaq {
@@ -54,7 +55,7 @@ Status FoldLateChanges(const LockedFile& old, const std::string& path, const Sna
         if (!current) {
             return current.error();
         }
-        if (current->hash != HashOf(written) || current->length != written.size()) {
+        if (current->hash != VersionHashOf(written) || current->length != written.size()) {
             return FileFailure(path,
                                "файл записывала другая программа во время сохранения, её "
                                "изменение могло потеряться; проверьте файл");

@@ -9,6 +9,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/ReadFully.h"
+#include "platform/VersionHash.h"
 
 namespace zaq {
 namespace {
@@ -33,7 +34,7 @@ Result<std::optional<Snapshot>> ReadVersion(int fd, const std::string& path, Sti
         return FileTooLarge(path, size);
     }
     sink.start(size);
-    ContentHash hash;
+    VersionHash hash;
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kPiece)));
     std::uint64_t got = 0;
     // One byte past the size tells a file that grew while it was read.
@@ -68,11 +69,16 @@ Result<std::optional<Snapshot>> ReadVersion(int fd, const std::string& path, Sti
     // A writer that opened the file meanwhile waits for the lease: what was read is the
     // version before it, but it may be about to cut the file.
     const FileLease::State how = lease.WriterWaits() ? FileLease::State::Refused : lease.state();
+    // Looked at before the lease goes: any change after it is made once it has gone.
+    std::optional<std::int64_t> fresh;
+    if (how == FileLease::State::Held) {
+        fresh = FreshStamps(fd, after);
+    }
     lease.Release();
     if (watch.Judge(how, after) == Stillness::Moving) {
         return std::optional<Snapshot>();
     }
-    return std::optional<Snapshot>(Snapshot{after, hash.value});
+    return std::optional<Snapshot>(Snapshot{after, hash.value(), fresh});
 }
 
 }  // namespace zaq

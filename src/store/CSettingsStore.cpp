@@ -198,7 +198,7 @@ bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
     Settings& settings = GlobalSettings();
     const Settings& loaded = SettingsAsLoaded();
     std::vector<std::string> overlaps;
-    std::string savedBytes;
+    std::optional<ProfileFile> savedFile;
     // The operator's changes go onto the file as it is now, not as it was read at start.
     Result<UpdateOutcome> saved = UpdateFile(file, [&](std::string current) -> Result<std::string> {
         try {
@@ -209,8 +209,9 @@ bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
                 return merged.error();
             }
             overlaps = std::move(*merged);
-            savedBytes = profile.bytes();
-            return savedBytes;
+            std::string bytes = profile.bytes();
+            savedFile.emplace(std::move(profile));
+            return bytes;
         } catch (const std::bad_alloc&) {
             return Error{file + ": не хватает памяти для файла"};
         }
@@ -224,7 +225,7 @@ bool CSettingsStore::SaveSettings(const std::string& path, MergeScope scope) {
         SaveError("Файл настроек не найден:\r\n" + file);
         return false;
     }
-    TakeSavedFile(ProfileFile(std::move(savedBytes)));
+    TakeSavedFile(std::move(*savedFile));
     std::string text = "Настройки сохранены!";
     if (!overlaps.empty()) {
         // Where both changed the same thing the operator's version was saved.

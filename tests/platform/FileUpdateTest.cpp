@@ -173,6 +173,53 @@ INSTANTIATE_TEST_SUITE_P(
         PeerChange{"Truncated", [](const std::string& path) { truncate(path.c_str(), 0); }, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A file left alone for longer than a tick of the clock the file system stamps by, as before
+// most saves, is not read a second time when its times say it is unchanged: a change of the
+// same size, even one that puts the times back, still has to be seen.
+void RewriteInPlace(const std::string& path, bool putTimesBack) {
+    struct stat before {};
+    stat(path.c_str(), &before);
+    const int fd = open(path.c_str(), O_WRONLY);
+    (void)!pwrite(fd, "9", 1, 6);
+    if (putTimesBack) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        futimens(fd, times);
+    }
+    close(fd);
+}
+
+class AFileLeftAloneChangedWhileTheRewriteRan : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AFileLeftAloneChangedWhileTheRewriteRan, IsReadAgainAndRewrittenFromWhatItHoldsNow) {
+    TempDir dir;
+    const std::string path = dir.write("zaq.ini", "[A]\nK=1\n");
+    timespec tick{};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(tick.tv_nsec) * 2 + 2ms);
+    std::vector<std::string> inputs;
+    std::string inPlace;
+    Result<UpdateOutcome> outcome = UpdateFile(path, [&](std::string current) {
+        inputs.push_back(current);
+        if (inputs.size() == 1) {
+            RewriteInPlace(path, GetParam());
+        } else {
+            inPlace = dir.read("zaq.ini");
+        }
+        return Result<std::string>(current + "[MINE]\n");
+    });
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1], "[A]\nK=9\n");
+    // Seen before the save put anything in place, not folded in after.
+    EXPECT_EQ(inPlace, "[A]\nK=9\n");
+    EXPECT_EQ(dir.read("zaq.ini"), "[A]\nK=9\n[MINE]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFile, AFileLeftAloneChangedWhileTheRewriteRan,
+                         ::testing::Values(false, true), [](const auto& test) {
+                             return std::string(test.param ? "TimesPutBack" : "SameSize");
+                         });
+
 // A save waits for one that holds the lock, and then reads what that one wrote: whether it
 // renamed a new file into place (the waiter must leave the old one) or wrote in place.
 class ASaveWaitingForTheLock : public ::testing::TestWithParam<bool> {};

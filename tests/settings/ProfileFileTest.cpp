@@ -548,6 +548,52 @@ TEST(ProfileFile, AWriteIsSeenByTheNextRead) {
     EXPECT_EQ(file.ReadText("S", "k", "gone", 256), "gone");
 }
 
+// An edited file reads as a file of its bytes reads: a save keeps the file it merged into as
+// the one it loaded, instead of reading its bytes again.
+TEST(ProfileFile, AnEditedFileReadsAsItsBytesDo) {
+    const std::vector<std::string> starts{"",
+                                          "[S]\r\nk=1\r\nj=2\r\n[T]\r\nk=3\r\n",
+                                          "[S]\r\nk=1\r\n[s]\r\nk=2\r\nk=3\r\n[T]\r\n",
+                                          "\xEF\xBB\xBF[S]\nk=1\n[T\nk=2\n",
+                                          "k=0\r\n[S]\r\n ; note\r\n k = 1 \r\n[]\r\nk=2\r\n[T]",
+                                          "[S]\rk=1\r[T]\rj=2\r"};
+    const char* sections[] = {"S", "s", "T", "U", ""};
+    const char* keys[] = {"k", "K", "j", "n", ""};
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (const std::string& start : starts) {
+        for (int run = 0; run < 40; ++run) {
+            ProfileFile file(start);
+            std::string edits;
+            for (int step = 0; step < 6; ++step) {
+                const char* section = sections[next(5)];
+                const char* key = keys[next(5)];
+                if (next(3) == 0) {
+                    file.DeleteKey(section, key);
+                    edits += std::string(" -") + section + "." + key;
+                } else {
+                    const std::string value = "v" + std::to_string(next(100));
+                    file.WriteText(section, key, value);
+                    edits += std::string(" ") + section + "." + key + "=" + value;
+                }
+                const ProfileFile reread(file.bytes());
+                for (const char* s : sections) {
+                    for (const char* k : keys) {
+                        ASSERT_EQ(file.ReadText(s, k, "none", 256),
+                                  reread.ReadText(s, k, "none", 256))
+                            << start << " after" << edits << ": " << s << "." << k;
+                        ASSERT_EQ(file.HasKey(s, k), reread.HasKey(s, k))
+                            << start << " after" << edits << ": " << s << "." << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ProfileFile, HugeLinesAndBinaryBytesReadWithinBounds) {
     std::string longValue(100000, 'v');
     std::string binary;
