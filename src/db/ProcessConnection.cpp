@@ -14,6 +14,7 @@
 #include "db/OdbcHandle.h"
 #include "db/PrintableName.h"
 #include "db/SilentServerWatch.h"
+#include "db/WipeText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
@@ -36,9 +37,15 @@ struct ConnectionRecipe {
     enum class Server { Unknown, Postgres, Mysql } server = Server::Unknown;
     std::string session;  // the server's id of our session; empty until asked
 
+    ConnectionRecipe() = default;
+    ConnectionRecipe(const ConnectionRecipe&) = default;
+    ConnectionRecipe& operator=(const ConnectionRecipe&) = default;
+    // Every copy holds the password (the watch's question carries one, and each asking
+    // another): none outlives its use.
+    ~ConnectionRecipe() { WipeText(password); }
+
     void Clear() {
-        // It holds the password; nothing of it outlives the connection.
-        std::fill(password.begin(), password.end(), '\0');
+        WipeText(password);
         *this = ConnectionRecipe{};
     }
 };
@@ -202,7 +209,7 @@ bool StatementStillRunning(ConnectionRecipe recipe) {
             : SQLConnect(connection.get(), reinterpret_cast<SQLCHAR*>(recipe.dataSource.data()),
                          SQL_NTS, reinterpret_cast<SQLCHAR*>(recipe.user.data()), SQL_NTS,
                          reinterpret_cast<SQLCHAR*>(recipe.password.data()), SQL_NTS);
-    std::fill(recipe.password.begin(), recipe.password.end(), '\0');
+    WipeText(recipe.password);
     if (!Succeeded(rc)) {
         return false;
     }
@@ -233,6 +240,11 @@ bool Connect(const ConnectionValues& values, bool report) {
     std::string user = Cp1251ToUtf8(values.user);
     const std::string& passwordCp1251 = values.password;
     std::string password = Cp1251ToUtf8(passwordCp1251);
+    // The recipe keeps the one copy a long statement's watch needs.
+    struct WipedOnReturn {
+        std::string& text;
+        ~WipedOnReturn() { WipeText(text); }
+    } wipe{password};
 
     ProcessHandles& handles = Handles();
     // Repeated tests must not pile up connections: only the newest one is ever used.
