@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <odbcinst.h>
 #include <pwd.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "db/ConnectionTimeouts.h"
 #include "db/DriverText.h"
 #include "db/OdbcHandle.h"
+#include "db/WipeText.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileNames.h"
 #include "platform/Quoted.h"
@@ -424,9 +426,10 @@ SQLRETURN ConnectWithString(SQLHDBC connection, std::string& text) {
     const SQLRETURN rc = SQLDriverConnect(
         connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
         static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
-    // Both strings hold the password; neither is kept.
-    std::fill(std::begin(out), std::end(out), SQLCHAR{0});
-    std::fill(text.begin(), text.end(), '\0');
+    // Both strings hold the password; neither is kept. A plain fill of memory that is freed
+    // or left next may be optimised away.
+    explicit_bzero(out, sizeof out);
+    WipeText(text);
     return rc;
 }
 

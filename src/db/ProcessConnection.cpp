@@ -14,6 +14,7 @@
 #include "db/OdbcHandle.h"
 #include "db/PrintableName.h"
 #include "db/SilentServerWatch.h"
+#include "db/WipeText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
@@ -33,12 +34,19 @@ struct ConnectionRecipe {
     std::string user;
     std::string password;
     std::optional<DataSourceDefinition> definition;
-    enum class Server { Unknown, Postgres, Mysql } server = Server::Unknown;
-    std::string session;  // the server's id of our session; empty until asked
+    enum class Server { Unknown, Postgres, Mysql } kind = Server::Unknown;
+    std::string session;                     // the server's id of our session; empty until asked
+    std::optional<sockaddr_storage> server;  // where our connection's server listens
+
+    ConnectionRecipe() = default;
+    ConnectionRecipe(const ConnectionRecipe&) = default;
+    ConnectionRecipe& operator=(const ConnectionRecipe&) = default;
+    // Every copy holds the password (the watch's question carries one, and each asking
+    // another): none outlives its use.
+    ~ConnectionRecipe() { WipeText(password); }
 
     void Clear() {
-        // It holds the password; nothing of it outlives the connection.
-        std::fill(password.begin(), password.end(), '\0');
+        WipeText(password);
         *this = ConnectionRecipe{};
     }
 };
@@ -182,6 +190,8 @@ ConnectionRecipe::Server ServerOf(SQLHDBC connection) {
 // How long the question "does our statement still run?" may go unanswered on a connection
 // that did open: a server that takes so long over it has stopped working.
 constexpr std::chrono::milliseconds kProbeAnswerLimit{5000};
+// A refusal of the login that comes well within the login timeout came from the server.
+constexpr std::chrono::milliseconds kPromptRefusal{kLoginTimeoutSeconds * 1000 / 2};
 
 // Asked on the watch's thread while the process connection waits for a long statement: a
 // connection of its own to the same server, which must answer within the login and probe
@@ -196,21 +206,27 @@ bool StatementStillRunning(ConnectionRecipe recipe) {
     }
     SetLoginTimeouts(connection.get());
     const SilentServerWatch::Sockets before = SilentServerWatch::OpenSockets();
+    const auto loggingIn = std::chrono::steady_clock::now();
     const SQLRETURN rc =
         recipe.definition
             ? DriverConnect(connection.get(), *recipe.definition, recipe.user, recipe.password)
             : SQLConnect(connection.get(), reinterpret_cast<SQLCHAR*>(recipe.dataSource.data()),
                          SQL_NTS, reinterpret_cast<SQLCHAR*>(recipe.user.data()), SQL_NTS,
                          reinterpret_cast<SQLCHAR*>(recipe.password.data()), SQL_NTS);
-    std::fill(recipe.password.begin(), recipe.password.end(), '\0');
+    WipeText(recipe.password);
     if (!Succeeded(rc)) {
-        return false;
+        // A login refused at once (the database takes no more connections, the user may
+        // open no more sessions) is the word of a server at work, as long as it still
+        // listens where our connection went: nothing here says our statement stopped. One
+        // that goes unanswered for its time, or finds no server, is given up.
+        return std::chrono::steady_clock::now() - loggingIn < kPromptRefusal && recipe.server &&
+               SilentServerWatch::Listens(*recipe.server, kPromptRefusal);
     }
     bool running = false;
     {
         SilentServerWatch watch;
         watch.Start(before, kProbeAnswerLimit);
-        if (recipe.server == ConnectionRecipe::Server::Postgres) {
+        if (recipe.kind == ConnectionRecipe::Server::Postgres) {
             running =
                 QueryText(connection.get(), "select state from pg_stat_activity where pid = " +
                                                 recipe.session) == "active";
@@ -233,6 +249,11 @@ bool Connect(const ConnectionValues& values, bool report) {
     std::string user = Cp1251ToUtf8(values.user);
     const std::string& passwordCp1251 = values.password;
     std::string password = Cp1251ToUtf8(passwordCp1251);
+    // The recipe keeps the one copy a long statement's watch needs.
+    struct WipedOnReturn {
+        std::string& text;
+        ~WipedOnReturn() { WipeText(text); }
+    } wipe{password};
 
     ProcessHandles& handles = Handles();
     // Repeated tests must not pile up connections: only the newest one is ever used.
@@ -268,7 +289,8 @@ bool Connect(const ConnectionValues& values, bool report) {
     if (definition) {
         handles.recipe.definition = *definition;
     }
-    handles.recipe.server = ServerOf(handles.connection.get());
+    handles.recipe.kind = ServerOf(handles.connection.get());
+    handles.recipe.server = handles.watch.ServerAddress();
     if (report) {
         ShowConnectionReport(handles.connection.get(), dataSource, user);
     }
@@ -280,9 +302,9 @@ LongStatementAllowance::LongStatementAllowance(SQLHSTMT statement) {
                    reinterpret_cast<SQLPOINTER>(kLongStatementSeconds), SQL_IS_UINTEGER);
     ProcessHandles& handles = Handles();
     ConnectionRecipe& recipe = handles.recipe;
-    if (recipe.server != ConnectionRecipe::Server::Unknown && recipe.session.empty()) {
+    if (recipe.kind != ConnectionRecipe::Server::Unknown && recipe.session.empty()) {
         recipe.session =
-            QueryText(handles.connection.get(), recipe.server == ConnectionRecipe::Server::Postgres
+            QueryText(handles.connection.get(), recipe.kind == ConnectionRecipe::Server::Postgres
                                                     ? "select pg_backend_pid()"
                                                     : "select connection_id()")
                 .value_or("");

@@ -11,6 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -168,6 +169,35 @@ void SilentServerWatch::EndLongWait() {
 
 std::size_t SilentServerWatch::WatchedSockets() const {
     return m_sockets.size();
+}
+
+std::optional<sockaddr_storage> SilentServerWatch::ServerAddress() const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (m_sockets.empty() ||
+        getpeername(m_sockets.front().copy, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+bool SilentServerWatch::Listens(const sockaddr_storage& address, std::chrono::milliseconds limit) {
+    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const socklen_t length =
+        address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (!taken && errno == EINPROGRESS) {
+        pollfd connecting{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        taken = poll(&connecting, 1, static_cast<int>(limit.count())) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    close(fd);
+    return taken;
 }
 
 bool SilentServerWatch::CallerWaitsOn(int fd) const {

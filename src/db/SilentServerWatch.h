@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +44,13 @@ public:
     void Stop();
 
     std::size_t WatchedSockets() const;
+
+    // The address of the server at the other end of the first watched socket; nullopt while
+    // nothing is watched.
+    std::optional<sockaddr_storage> ServerAddress() const;
+    // Whether a TCP connection to the address is taken within limit: something still
+    // listens there (a refused or unanswered one says the server is gone).
+    static bool Listens(const sockaddr_storage& address, std::chrono::milliseconds limit);
 
     // What a long statement's wait is asked when it passes the limit: whether the server
     // still runs the statement (it answers on another connection and reports it busy).

@@ -74,9 +74,6 @@ std::string CheckRun::Quote(std::string_view name) const {
 }
 
 void CheckRun::LimitLockWaits() {
-    if (m_dryRun) {
-        return;
-    }
     const std::string seconds = std::to_string(db::kLockWaitSeconds);
     std::vector<std::string> settings;
     if (m_type == DatabaseType::Postgres) {
@@ -101,13 +98,9 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
         AppendLog("-- " + EscapeForReport(db::DriverTextToUtf8(sql)) + "\r\n");
         return Outcome::Listed;
     }
-    auto busy = [&] {
-        return std::any_of(m_busyTables.begin(), m_busyTables.end(),
-                           [&](const std::string& t) { return EqualsIgnoringAsciiCase(t, table); });
-    };
     // Waiting once for a table that another session holds is enough to block that session's
     // fellows; the run does not make them wait again.
-    if (busy()) {
+    if (InUse(table)) {
         ++m_summary.refused;
         return Outcome::Busy;
     }
@@ -124,13 +117,27 @@ CheckRun::Outcome CheckRun::Execute(SQLHSTMT statement, const std::string& sql,
         ++m_summary.statements;
         return Outcome::Executed;
     }
-    if (db::LockTimedOut(SQL_HANDLE_STMT, statement)) {
-        m_busyTables.emplace_back(table);
+    if (GaveUpOnLock(statement, table)) {
         ++m_summary.refused;
         return Outcome::Busy;
     }
     Refused(statement, sql);
     return Outcome::Refused;
+}
+
+bool CheckRun::GaveUpOnLock(SQLHSTMT statement, std::string_view table) {
+    if (!db::LockTimedOut(SQL_HANDLE_STMT, statement)) {
+        return false;
+    }
+    if (!InUse(table)) {
+        m_busyTables.emplace_back(table);
+    }
+    return true;
+}
+
+bool CheckRun::InUse(std::string_view table) const {
+    return std::any_of(m_busyTables.begin(), m_busyTables.end(),
+                       [&](const std::string& t) { return EqualsIgnoringAsciiCase(t, table); });
 }
 
 void CheckRun::Withhold(std::string_view reason, const std::string& sql, const std::string& line) {

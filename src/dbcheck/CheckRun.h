@@ -53,7 +53,8 @@ public:
     // The run's answers of the catalogue functions.
     TableCatalogue& Tables() { return m_tables; }
 
-    // Statements that change a table wait only a few seconds for its lock from now on.
+    // Statements of the run wait only a few seconds for a table's lock from now on: those
+    // that change it, and in a dry run too the reads that count its rows.
     void LimitLockWaits();
 
     enum class Outcome { Executed, Refused, Busy, Listed };
@@ -63,6 +64,12 @@ public:
     // statement of the run waits for that table again. In a dry run the statement goes to
     // the report instead.
     Outcome Execute(SQLHSTMT statement, const std::string& sql, std::string_view table);
+
+    // The statement gave up waiting for a lock of the table that another session holds: no
+    // later statement of the run waits for that table. False for every other failure.
+    bool GaveUpOnLock(SQLHSTMT statement, std::string_view table);
+    // A statement of the run gave up on the table's lock already.
+    bool InUse(std::string_view table) const;
 
     // A statement the check withholds itself: in a dry run listed with the reason, in a real
     // run line goes to the report instead. Counts as a refusal.

@@ -64,8 +64,9 @@ Present Inspect(std::string_view table, std::string_view column, std::string_vie
 }
 
 // The number of rows the condition holds for; nullopt when the count was refused (after the
-// statement error box) or no statement could be had.
-std::optional<long long> CountRows(const std::string& sql, CheckRun& run) {
+// statement error box, or without one when another session holds the table), or no
+// statement could be had.
+std::optional<long long> CountRows(const std::string& sql, std::string_view table, CheckRun& run) {
     db::StatementHandle statement;
     if (!run.Allocate(statement)) {
         return std::nullopt;
@@ -73,7 +74,9 @@ std::optional<long long> CountRows(const std::string& sql, CheckRun& run) {
     std::string text = sql;
     if (!db::Succeeded(
             SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-        run.ShowFailure(statement.get(), sql);
+        if (!run.GaveUpOnLock(statement.get(), table)) {
+            run.ShowFailure(statement.get(), sql);
+        }
         return std::nullopt;
     }
     std::optional<long long> count;
@@ -148,9 +151,14 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
                     return;
                 }
             }
-            auto rows = CountRows(ChangedValueCount(table, column, *condition), run);
+            // Counting the rows of a table that another session holds would wait for it.
+            if (run.InUse(table)) {
+                withhold(kTableInUse);
+                return;
+            }
+            auto rows = CountRows(ChangedValueCount(table, column, *condition), table, run);
             if (!rows) {
-                withhold("its values couldn't be checked");
+                withhold(run.InUse(table) ? kTableInUse : "its values couldn't be checked");
                 return;
             }
             if (*rows > 0) {
@@ -165,7 +173,7 @@ void EnsureColumn(std::string_view table, std::string_view column, std::string_v
                                                        present.type.columnSize)) {
                 auto rows = CountRows(
                     ChangedValueCount("(select " + defaultLiteral + " as C) as d", "C", *condition),
-                    run);
+                    table, run);
                 if (!rows) {
                     withhold("its default couldn't be checked");
                     return;

@@ -350,6 +350,29 @@ TEST_F(SilentServer, ALongStatementOnAFrozenServerFailsWithinHalfAMinute) {
     }
 }
 
+// A server that answers the watch's login with a refusal (its database takes no more
+// connections) is working: the long statement is let run to its end, not cut as silent.
+TEST_F(SilentServer, ALongStatementRunsOnWhenTheServerRefusesTheWatchALogin) {
+    const std::string database = OwnDatabase(false, "zq_full_pg");
+    UseZaq("zq_full_pg", services.pgUser, services.pgPassword);
+    ASSERT_TRUE(ConnectCaptured(false, true));
+    OdbcSession admin(services.PostgresConnectionString("zaq"));
+    ASSERT_EQ(admin.error(), "");
+    ASSERT_EQ(admin.Exec("alter database " + database + " connection limit 1"), std::nullopt);
+
+    db::StatementHandle statement;
+    ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(db::kSilentServerLimit);
+    std::string sql = SleepStatement(false, limit + std::chrono::seconds(3));
+    SQLRETURN rc = SQL_ERROR;
+    {
+        db::LongStatementAllowance allowance(statement.get());
+        rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    }
+    EXPECT_TRUE(db::Succeeded(rc)) << db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get());
+    EXPECT_EQ(admin.Exec("alter database " + database + " connection limit -1"), std::nullopt);
+}
+
 // A data source's own timeouts win over the program's.
 TEST_F(SilentServer, TimeoutsThatAMariadbSourceSetsItselfHold) {
     {

@@ -99,6 +99,49 @@ TEST_P(BusyTable, ChangesOfATableThatAnotherSessionHoldsGiveUpSoonAndTheCheckGoe
     EXPECT_EQ(ColumnsOf("FILELIST").count("LCODE"), 1u);
 }
 
+// Another session holds FILELIST against readers too (PostgreSQL's LOCK TABLE, MariaDB's
+// LOCK TABLES ... WRITE): the count that must come before FOFF's type change gives up after
+// the lock wait as the changes do, in a dry run as well, and is reported the same way.
+TEST_P(BusyTable, ACountOfATableThatAnotherSessionLocksGivesUpSoonAndIsReportedAsInUse) {
+    const Backend& b = GetParam();
+    const bool postgres = b.type == DatabaseType::Postgres;
+    // Text to INT is changed only after a count of the values it would not keep.
+    ASSERT_EQ(session->Exec(postgres ? "alter table FILELIST alter column FOFF type varchar(20)"
+                                     : "alter table FILELIST modify FOFF varchar(20)"),
+              std::nullopt);
+    OdbcSession holder(Env(b.dsnVariable), Env(b.userVariable), Env(b.passwordVariable));
+    ASSERT_EQ(holder.error(), "");
+    if (postgres) {
+        ASSERT_EQ(holder.Exec("begin"), std::nullopt);
+        ASSERT_EQ(holder.Exec("lock table FILELIST in access exclusive mode"), std::nullopt);
+    } else {
+        ASSERT_EQ(holder.Exec("lock tables FILELIST write"), std::nullopt);
+    }
+
+    ZaqctlRun zaqctl(Env(b.dsnVariable), Env(b.userVariable), Env(b.passwordVariable));
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "check");
+        const ZaqctlRun::Outcome run =
+            zaqctl.Run(dryRun ? std::vector<std::string>{"check", "--dry-run"}
+                              : std::vector<std::string>{"check"},
+                       std::chrono::seconds(120));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        const std::string inUse = "the table is in use by another session";
+        EXPECT_NE(run.out.find(dryRun ? "-- not run (" + inUse + "): "
+                                      : "Type of column FOFF (table FILELIST) hasn't been "
+                                        "changed to INT: " +
+                                            inUse + "\n"),
+                  std::string::npos)
+            << run.out;
+        // No box of the driver's lock timeout: the report line says it.
+        EXPECT_EQ(run.err.find("lock"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("connection to the database was lost"), std::string::npos)
+            << run.out;
+        EXPECT_TRUE(run.out.ends_with("Checking complete...\n")) << run.out;
+    }
+    EXPECT_EQ(holder.Exec(postgres ? "commit" : "unlock tables"), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, BusyTable,
                          ::testing::Values(test::PostgresBackend(), test::MariaDbBackend()));
 
