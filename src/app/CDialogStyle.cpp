@@ -1,16 +1,22 @@
 #include "app/CDialogStyle.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
-#include <filesystem>
+#include <future>
 #include <iterator>
-#include <system_error>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/DirectoryHandle.h"
 
 namespace zaq {
 
@@ -41,76 +47,106 @@ constexpr ThemedIcon kBoxIcons[] = {
 // Deep enough for every theme's folders, and an end to a loop of links.
 constexpr int kDeepestFolder = 8;
 
-// Adds the name before its last dot of every file under folder.
-void AddFileNames(const std::filesystem::path& folder, QSet<QString>& names) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder,
-                                        fs::directory_options::follow_directory_symlink |
-                                            fs::directory_options::skip_permission_denied,
-                                        error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        if (it.depth() >= kDeepestFolder) {
-            it.disable_recursion_pending();
+using IconNames = std::unordered_set<std::string>;
+
+void AddName(std::string_view fileName, IconNames& names) {
+    const std::size_t dot = fileName.rfind('.');
+    names.emplace(dot != std::string_view::npos && dot > 0 ? fileName.substr(0, dot) : fileName);
+}
+
+// Adds the name before its last dot of every file under folder. Read by the directory
+// entries' types, without a look at each file.
+void AddFileNames(const std::string& folder, IconNames& names, int depth = 0) {
+    const DirectoryHandle dir = OpenDirectory(folder);
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
         }
-        const QString name = QString::fromStdString(it->path().filename().string());
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        names.insert(dot > 0 ? name.left(dot) : name);
+        bool folderEntry = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target {};
+            folderEntry = stat((folder + '/' + entry->d_name).c_str(), &target) == 0 &&
+                          S_ISDIR(target.st_mode);
+        }
+        if (!folderEntry) {
+            AddName(name, names);
+        } else if (depth < kDeepestFolder) {
+            AddFileNames(folder + '/' + entry->d_name, names, depth + 1);
+        }
     }
 }
 
 // The same for a folder of the program's resources, which the file system does not see.
-void AddResourceNames(const QString& folder, QSet<QString>& names) {
+void AddResourceNames(const QString& folder, IconNames& names) {
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString name = it.nextFileInfo().fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        names.insert(dot > 0 ? name.left(dot) : name);
+        AddName(it.nextFileInfo().fileName().toStdString(), names);
     }
 }
 
 // Every icon name the fallback theme and the unthemed icons beside them could answer, read
 // once a process (again only if the program moves the theme's folders): one listing of
-// their folders costs less than the theme's search for one icon.
-const QSet<QString>& FallbackThemeNames() {
-    struct Listing {
-        QStringList themePaths;
-        QStringList fallbackPaths;
-        QSet<QString> names;
-        bool read = false;
-    };
-    static Listing listing;
-    const QStringList themePaths = QIcon::themeSearchPaths();
-    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
-    if (listing.read && listing.themePaths == themePaths &&
-        listing.fallbackPaths == fallbackPaths) {
-        return listing.names;
-    }
-    listing = Listing{themePaths, fallbackPaths, {}, true};
-    for (const QString& path : themePaths) {
-        if (path.startsWith(QLatin1Char(':'))) {
-            AddResourceNames(path + QStringLiteral("/hicolor"), listing.names);
-        } else {
-            AddFileNames(std::filesystem::path(path.toStdString()) / "hicolor", listing.names);
+// their folders costs less than the theme's search for one icon. The files are read on a
+// thread of their own while the program starts; the program's resources here.
+class FallbackThemeListing {
+public:
+    void start() {
+        m_themePaths = QIcon::themeSearchPaths();
+        m_fallbackPaths = QIcon::fallbackSearchPaths();
+        IconNames resources;
+        std::vector<std::string> folders;
+        for (const QString& path : m_themePaths) {
+            if (path.startsWith(QLatin1Char(':'))) {
+                AddResourceNames(path + QStringLiteral("/hicolor"), resources);
+            } else {
+                folders.push_back(path.toStdString() + "/hicolor");
+            }
         }
+        for (const QString& path : m_fallbackPaths) {
+            folders.push_back(path.toStdString());
+        }
+        m_names = std::async(std::launch::async, [folders, names = std::move(resources)]() mutable {
+                      for (const std::string& folder : folders) {
+                          AddFileNames(folder, names);
+                      }
+                      return names;
+                  }).share();
     }
-    for (const QString& path : fallbackPaths) {
-        AddFileNames(std::filesystem::path(path.toStdString()), listing.names);
+
+    const IconNames& names() {
+        if (!m_names.valid() || m_themePaths != QIcon::themeSearchPaths() ||
+            m_fallbackPaths != QIcon::fallbackSearchPaths()) {
+            start();
+        }
+        return m_names.get();
     }
-    return listing.names;
+
+private:
+    QStringList m_themePaths;
+    QStringList m_fallbackPaths;
+    std::shared_future<IconNames> m_names;
+};
+
+FallbackThemeListing& Listing() {
+    static FallbackThemeListing listing;
+    return listing;
 }
 
 // True when the theme could answer name or a shorter form of it.
-bool Holds(const QSet<QString>& names, QString name) {
+bool Holds(const IconNames& names, std::string_view name) {
     for (;;) {
-        if (names.contains(name)) {
+        if (names.contains(std::string(name))) {
             return true;
         }
-        const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
-        if (dash <= 0) {
+        const std::size_t dash = name.rfind('-');
+        if (dash == std::string_view::npos || dash == 0) {
             return false;
         }
-        name.truncate(dash);
+        name = name.substr(0, dash);
     }
 }
 
@@ -125,9 +161,9 @@ bool FallbackThemeLacks(QStyle::StandardPixmap pixmap) {
     if (icon == std::end(kBoxIcons)) {
         return false;
     }
-    const QSet<QString>& names = FallbackThemeNames();
+    const IconNames& names = Listing().names();
     for (const char* name : icon->names) {
-        if (name && Holds(names, QString::fromLatin1(name))) {
+        if (name && Holds(names, name)) {
             return false;
         }
     }
@@ -135,6 +171,13 @@ bool FallbackThemeLacks(QStyle::StandardPixmap pixmap) {
 }
 
 }  // namespace
+
+CDialogStyle::CDialogStyle() {
+    // Only the fallback theme is searched file by file; a desktop theme keeps an index.
+    if (QIcon::themeName() == kFallbackTheme) {
+        Listing().start();
+    }
+}
 
 int CDialogStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                             QStyleHintReturn* returnData) const {

@@ -15,7 +15,7 @@ class CDialogStyle : public QProxyStyle {
     Q_OBJECT
 
 public:
-    CDialogStyle() = default;
+    CDialogStyle();
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr,
