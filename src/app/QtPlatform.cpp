@@ -239,7 +239,9 @@ void FitLongText(QMessageBox& box, QSpacerItem& titleRoom) {
     size.rwidth() += tall ? bar : 0;
     size.rheight() += wide ? bar : 0;
     area->setFixedSize(std::min(size.width(), roomWidth), std::min(size.height(), roomHeight));
-    if (area->width() + besideWidth < TitleBarWidthAtMost(box.windowTitle(), box.font())) {
+    // The caption's row spans the grid, between its margins only.
+    if (area->width() + besideWidth <
+        TitleBarWidthAtMost(box.windowTitle(), box.font()) + margins.left() + margins.right()) {
         roomForTitle();
     }
 
