@@ -166,16 +166,24 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request,
 // Qt's box wraps a text wider than half the screen and grows with its lines past the screen's
 // bottom. A listing (lines indented with a tab, as the connection report's tables) or a text
 // taller than the screen is shown unwrapped in a scrolling area instead, and the box keeps
-// within the screen with its buttons on it.
-void FitLongText(QMessageBox& box) {
+// within the screen with its buttons on it. titleRoom takes the width the caption needs,
+// unless the scrolling area alone makes the box wider.
+void FitLongText(QMessageBox& box, QSpacerItem& titleRoom) {
+    const auto roomForTitle = [&box, &titleRoom] {
+        titleRoom.changeSize(TitleBarWidth(box.windowTitle(), box.font()), 0, QSizePolicy::Fixed,
+                             QSizePolicy::Minimum);
+        box.layout()->invalidate();
+    };
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* buttons = box.findChild<QDialogButtonBox*>();
     if (!label || !grid || !buttons) {
+        roomForTitle();
         return;
     }
     const int index = grid->indexOf(label);
     if (index < 0) {
+        roomForTitle();
         return;
     }
     auto* text = new QLabel(label->text());
@@ -192,6 +200,7 @@ void FitLongText(QMessageBox& box) {
     }
     if (!screen) {
         delete text;
+        roomForTitle();
         return;
     }
     const QRect available = screen->availableGeometry();
@@ -216,6 +225,7 @@ void FitLongText(QMessageBox& box) {
                          label->text().startsWith(QLatin1Char('\t'));
     if (!listing && whole.height() <= roomHeight) {
         delete text;
+        roomForTitle();
         return;
     }
     auto* area = new QScrollArea;
@@ -229,6 +239,11 @@ void FitLongText(QMessageBox& box) {
     size.rwidth() += tall ? bar : 0;
     size.rheight() += wide ? bar : 0;
     area->setFixedSize(std::min(size.width(), roomWidth), std::min(size.height(), roomHeight));
+    // The caption's row spans the grid, between its margins only.
+    if (area->width() + besideWidth <
+        TitleBarWidthAtMost(box.windowTitle(), box.font()) + margins.left() + margins.right()) {
+        roomForTitle();
+    }
 
     int row = 0;
     int column = 0;
@@ -258,11 +273,10 @@ MessageAnswer QtPlatform::ShowMessage(const MessageBoxRequest& request) {
     box.setTextFormat(Qt::PlainText);
     // The box sizes itself to its text; a spacer keeps it wide enough for its caption.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle(), box.font()), 0,
-                                      QSizePolicy::Fixed, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        auto* titleRoom = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        grid->addItem(titleRoom, grid->rowCount(), 0, 1, grid->columnCount());
+        FitLongText(box, *titleRoom);
     }
-    FitLongText(box);
     return Answer(box.exec(), request.buttons);
 }
 

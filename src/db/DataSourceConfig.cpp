@@ -138,6 +138,34 @@ std::string ReadValue(const char* section, const char* key, const char* fileName
     return value;
 }
 
+// The section of sections that names name, in any case.
+std::vector<std::string>::const_iterator FindSection(const std::vector<std::string>& sections,
+                                                     std::string_view name) {
+    return std::find_if(sections.begin(), sections.end(), [&](const std::string& section) {
+        return EqualsIgnoringAsciiCase(section, name);
+    });
+}
+
+// A data source's section of the file target reads, its driver and attributes.
+Result<DataSourceDefinition> ReadSection(const std::string& section, const ReadTarget& target,
+                                         const std::string& path) {
+    DataSourceDefinition definition;
+    definition.name = section;
+    Result<std::vector<std::string>> keys = ListNames(section.c_str(), target.file(), path);
+    if (!keys) {
+        return keys.error();
+    }
+    for (const std::string& key : keys.value()) {
+        std::string value = ReadValue(section.c_str(), key.c_str(), target.file());
+        if (EqualsIgnoringAsciiCase(key, "Driver")) {
+            definition.driver = std::move(value);
+        } else {
+            definition.attributes.push_back({key, std::move(value)});
+        }
+    }
+    return definition;
+}
+
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -329,27 +357,11 @@ Result<DataSourceDefinition> ReadDataSource(std::string_view name, DataSourceSco
     if (!sections) {
         return sections.error();
     }
-    auto found = std::find_if(sections->begin(), sections->end(), [&](const std::string& s) {
-        return EqualsIgnoringAsciiCase(s, name);
-    });
+    const auto found = FindSection(*sections, name);
     if (found == sections->end()) {
         return missing;
     }
-    DataSourceDefinition definition;
-    definition.name = *found;
-    Result<std::vector<std::string>> keys = ListNames(found->c_str(), target.file(), path);
-    if (!keys) {
-        return keys.error();
-    }
-    for (const std::string& key : keys.value()) {
-        std::string value = ReadValue(found->c_str(), key.c_str(), target.file());
-        if (EqualsIgnoringAsciiCase(key, "Driver")) {
-            definition.driver = std::move(value);
-        } else {
-            definition.attributes.push_back({key, std::move(value)});
-        }
-    }
-    return definition;
+    return ReadSection(*found, target, path);
 }
 
 Status WriteDataSource(const DataSourceDefinition& definition, DataSourceScope scope,
@@ -460,15 +472,21 @@ SQLRETURN DataSourceConnect(SQLHDBC connection, std::string_view name, std::stri
 }
 
 Result<DataSourceDefinition> FindDataSource(std::string_view name) {
+    // Each file is listed once and only the named section read: listing the data sources with
+    // their drivers first would read the file again for every one of them.
     for (DataSourceScope scope : {DataSourceScope::User, DataSourceScope::System}) {
-        Result<std::vector<DataSourceSummary>> listed = ListDataSources(scope);
-        if (!listed) {
+        const std::string path = FileOf(scope);
+        // [ODBC] holds the driver manager's own options, not a data source.
+        if (!FileExists(path) || EqualsIgnoringAsciiCase(name, "ODBC")) {
             continue;
         }
-        for (const DataSourceSummary& summary : *listed) {
-            if (EqualsIgnoringAsciiCase(summary.name, name)) {
-                return ReadDataSource(summary.name, scope);
-            }
+        ReadTarget target(scope, path);
+        Result<std::vector<std::string>> sections = ListNames(nullptr, target.file(), path);
+        if (!sections) {
+            continue;
+        }
+        if (const auto found = FindSection(*sections, name); found != sections->end()) {
+            return ReadSection(*found, target, path);
         }
     }
     return Error{"Источник данных " + Quoted(name) + " не найден"};

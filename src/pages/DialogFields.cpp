@@ -118,6 +118,14 @@ int TitleBarWidth(const QString& caption, const QFont& font) {
     return metrics.horizontalAdvance(caption) + kTitleBarLines * metrics.height();
 }
 
+int TitleBarWidthAtMost(const QString& caption, const QFont& font) {
+    if (caption.isEmpty()) {
+        return 0;
+    }
+    const QFontMetrics metrics(font);
+    return (metrics.horizontalAdvance(caption) + kTitleBarLines * metrics.height()) * 3 / 2;
+}
+
 void TakeTemplateSize(QDialog* dialog, int widthUnits, int heightUnits) {
     QSize size = DialogUnits(dialog, widthUnits, heightUnits);
     size.setWidth(std::max(size.width(), TitleBarWidth(dialog->windowTitle(), dialog->font())));

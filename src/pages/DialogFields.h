@@ -49,6 +49,11 @@ QSize DialogUnits(const QWidget* widget, int x, int y);
 // buttons.
 int TitleBarWidth(const QString& caption, const QFont& font);
 
+// No less than TitleBarWidth, measured in font itself: a bold face is never half as wide or
+// as high again as its regular one. A window known to be this wide needs no title measure,
+// which loads the bold font.
+int TitleBarWidthAtMost(const QString& caption, const QFont& font);
+
 // Gives a dialog the size of its template in dialog units and keeps it there (the templates
 // have no sizing border); wider where its title bar needs it for the caption, and larger
 // where a large font makes its layout need more.

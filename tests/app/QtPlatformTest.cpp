@@ -203,6 +203,26 @@ TEST(QtPlatformTest, ABoxIsWideEnoughForItsCaptionBesideTheTitleBarButtons) {
     }
 }
 
+TEST(QtPlatformTest, AListingNarrowerThanItsCaptionStillLeavesTheCaptionRoom) {
+    QtPlatform platform;
+    const char* caption = "Подключение к базе данных ZAQ на сервере сейсмических данных";
+    int width = 0;
+    QFont font;
+    bool scrolling = false;
+    WhenModal([&](QWidget* modal) {
+        width = modal->width();
+        font = modal->font();
+        scrolling = modal->findChild<QWidget*>(QStringLiteral("longTextArea")) != nullptr;
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    platform.ShowMessage({"Таблицы:\r\n\tA\r\n\tB", caption, MessageIcon::Information,
+                          MessageButtons::Ok, MessageOwner::None});
+    EXPECT_TRUE(scrolling);
+    font.setBold(true);
+    const QFontMetrics title(font);
+    EXPECT_GE(width, title.horizontalAdvance(QString::fromUtf8(caption)) + 4 * title.height());
+}
+
 // The connection report of a database with many tables, as Connect builds it.
 std::string ReportOfTables(int count, const std::string& prefix) {
     std::string text =

@@ -111,6 +111,35 @@ TEST_F(DataSourceConfigTest, ListsSystemSourcesApartAndSkipsTheDriverManagersSec
     EXPECT_TRUE(db::SystemDataSourcesWritable());
 }
 
+TEST_F(DataSourceConfigTest, ANameIsFoundInTheUsersFileFirstInAnyCaseAndNeverAsTheOdbcSection) {
+    odbc.SetSystemFile(
+        "[ODBC]\nTrace=No\n\n[Both]\nDriver=MariaDB Unicode\nServer=sys\n\n"
+        "[SysOnly]\nDriver=PostgreSQL Unicode\nDatabase=zaq\n");
+    writeUser("[Other]\nDriver=SQLite3\n\n[BOTH]\nDriver=SQLite3\nDatabase=/tmp/u.db\n");
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* driver;
+        std::vector<DataSourceAttribute> attributes;
+    };
+    const Case cases[] = {
+        {"both", "BOTH", "SQLite3", {{"Database", "/tmp/u.db"}}},
+        {"sysonly", "SysOnly", "PostgreSQL Unicode", {{"Database", "zaq"}}},
+        {"Other", "Other", "SQLite3", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<DataSourceDefinition> found = db::FindDataSource(c.name);
+        ASSERT_TRUE(found) << found.error().message;
+        EXPECT_EQ(found->name, c.section);
+        EXPECT_EQ(found->driver, c.driver);
+        EXPECT_EQ(found->attributes, c.attributes);
+    }
+    for (const char* absent : {"ODBC", "odbc", "Nowhere"}) {
+        EXPECT_FALSE(db::FindDataSource(absent)) << absent;
+    }
+}
+
 TEST_F(DataSourceConfigTest, LookingAtAMissingUserFileFindsNothingAndCreatesNothing) {
     Result<std::vector<db::DataSourceSummary>> listed = db::ListDataSources(DataSourceScope::User);
     ASSERT_TRUE(listed);
