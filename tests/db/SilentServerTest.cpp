@@ -95,10 +95,10 @@ protected:
     }
 
     // A database the test may freeze and change: on PostgreSQL one of its own (dropped at the
-    // end), on MariaDB the services' own.
+    // end), on MariaDB the process's own.
     std::string OwnDatabase(bool mariadb, const std::string& sourceName) {
         if (mariadb) {
-            return "zaq";
+            return services.mariadbDatabase;
         }
         const std::string connection = AddPostgresSource(sourceName);
         const std::string database = connection.substr(connection.find("Database=") + 9);
