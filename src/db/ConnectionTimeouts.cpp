@@ -39,23 +39,33 @@ bool Defines(const DataSourceDefinition& definition, std::string_view key) {
         [&](const DataSourceAttribute& a) { return EqualsIgnoringAsciiCase(a.key, key); });
 }
 
+ConnectionLimits g_limits;
+
 }  // namespace
+
+const ConnectionLimits& CurrentConnectionLimits() {
+    return g_limits;
+}
+
+void SetConnectionLimitsForTests(const ConnectionLimits& limits) {
+    g_limits = limits;
+}
 
 void SetLoginTimeouts(SQLHDBC connection) {
     SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), SQL_IS_UINTEGER);
+                      reinterpret_cast<SQLPOINTER>(g_limits.loginSeconds), SQL_IS_UINTEGER);
     SQLSetConnectAttr(connection, SQL_ATTR_CONNECTION_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+                      reinterpret_cast<SQLPOINTER>(g_limits.replySeconds), SQL_IS_UINTEGER);
 }
 
 void SetDefaultQueryTimeout(SQLHDBC connection) {
     SQLSetConnectAttr(connection, SQL_ATTR_QUERY_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+                      reinterpret_cast<SQLPOINTER>(g_limits.replySeconds), SQL_IS_UINTEGER);
 }
 
 void SetStatementQueryTimeout(SQLHSTMT statement) {
     SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(kReplyTimeoutSeconds), SQL_IS_UINTEGER);
+                   reinterpret_cast<SQLPOINTER>(g_limits.replySeconds), SQL_IS_UINTEGER);
 }
 
 std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& definition) {
@@ -63,8 +73,8 @@ std::vector<DataSourceAttribute> TimeoutKeywords(const DataSourceDefinition& def
     if (!IsMariadbDriver(definition)) {
         return keywords;
     }
-    const std::string login = std::to_string(kLoginTimeoutSeconds);
-    const std::string reply = std::to_string(kReplyTimeoutSeconds);
+    const std::string login = std::to_string(g_limits.loginSeconds);
+    const std::string reply = std::to_string(g_limits.replySeconds);
     // No READ_TIMEOUT: it would hold for every statement of the connection, a change of a
     // large table too. The silent-server watch stands in for it.
     for (const auto& [key, value] :

@@ -29,6 +29,17 @@ inline constexpr SQLULEN kLongStatementSeconds = 3600;
 // another run.
 inline constexpr SQLULEN kLockWaitSeconds = 5;
 
+// The limits that connections made from now on get. They are the constants above; only the
+// tests of the waits shorten them, so that they wait a fraction of the real time.
+struct ConnectionLimits {
+    SQLULEN loginSeconds = kLoginTimeoutSeconds;
+    SQLULEN replySeconds = kReplyTimeoutSeconds;
+    std::chrono::milliseconds silentServer = kSilentServerLimit;
+};
+const ConnectionLimits& CurrentConnectionLimits();
+// For tests only; ConnectionLimits{} puts the real limits back.
+void SetConnectionLimitsForTests(const ConnectionLimits& limits);
+
 // Login and connection timeouts on a connection that is about to connect. psqlODBC takes the
 // login timeout as libpq's connect_timeout; MariaDB Connector/ODBC ignores both attributes
 // and needs TimeoutKeywords.

@@ -282,7 +282,7 @@ bool Connect(const ConnectionValues& values, bool report) {
         return false;
     }
     SetDefaultQueryTimeout(handles.connection.get());
-    handles.watch.Start(before, kSilentServerLimit);
+    handles.watch.Start(before, CurrentConnectionLimits().silentServer);
     handles.recipe.dataSource = dataSource;
     handles.recipe.user = user;
     handles.recipe.password = password;

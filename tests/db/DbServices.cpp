@@ -24,7 +24,7 @@ std::string DbServices::PostgresConnectionString(const std::string& database) co
 
 std::string DbServices::MariadbConnectionString() const {
     return "Driver=MariaDB Unicode;Server=127.0.0.1;Port=" + mariadbPort +
-           ";Database=zaq;UID=" + mariadbUser + ";PWD=" + mariadbPassword;
+           ";Database=" + mariadbDatabase + ";UID=" + mariadbUser + ";PWD=" + mariadbPassword;
 }
 
 std::string DbServices::SqliteConnectionString(const std::string& file) const {
@@ -37,7 +37,8 @@ std::string DbServices::PostgresSource(const std::string& database) const {
 }
 
 std::string DbServices::MariadbSource() const {
-    return "Driver=MariaDB Unicode\nServer=127.0.0.1\nPort=" + mariadbPort + "\nDatabase=zaq\n";
+    return "Driver=MariaDB Unicode\nServer=127.0.0.1\nPort=" + mariadbPort +
+           "\nDatabase=" + mariadbDatabase + "\n";
 }
 
 std::string DbServices::SqliteSource(const std::string& file) {
@@ -63,6 +64,9 @@ Found Look() {
     Take("ZAQ_MARIADB_USER", services.mariadbUser, missing);
     Take("ZAQ_MARIADB_PASSWORD", services.mariadbPassword, missing);
     Take("ZAQ_MARIADB_PORT", services.mariadbPort, missing);
+    services.mariadbDatabase = std::getenv("ZAQ_MARIADB_DATABASE") != nullptr
+                                   ? std::getenv("ZAQ_MARIADB_DATABASE")
+                                   : "zaq";
     if (!missing.empty()) {
         return {std::nullopt, "database services not running (no " + missing +
                                   "); start them with scripts/services start and eval "

@@ -16,6 +16,8 @@ struct DbServices {
     std::string mariadbUser;
     std::string mariadbPassword;
     std::string mariadbPort;
+    // The database behind zaq_mariadb, this process's own (tests/support/OwnDatabases.cpp).
+    std::string mariadbDatabase;
 
     // Connection strings that need no data source, for preparing and inspecting databases.
     std::string PostgresConnectionString(const std::string& database) const;

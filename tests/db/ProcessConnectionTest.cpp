@@ -225,8 +225,8 @@ TEST_F(ProcessConnection, LongTableNamesArriveWholeOnEachDriver) {
          services.mariadbPassword,
          {mariaLatin.substr(0, 64),
           mariaCyrillic + Repeated("Ж", 64 - static_cast<int>(mariaCyrillic.size()) + 1)},
-         "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'zaq' AND "
-         "table_name = '{}'"},
+         "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
+             services.mariadbDatabase + "' AND table_name = '{}'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dsn);
@@ -309,7 +309,9 @@ TEST_F(ProcessConnection, PasswordWithBracesAndSeparatorsReachesTheServerWhole) 
     admin.Exec("drop user if exists 'zq_brace'@'127.0.0.1'");
     ASSERT_EQ(admin.Exec("create user 'zq_brace'@'127.0.0.1' identified by '" + password + "'"),
               std::nullopt);
-    ASSERT_EQ(admin.Exec("grant select on zaq.* to 'zq_brace'@'127.0.0.1'"), std::nullopt);
+    ASSERT_EQ(
+        admin.Exec("grant select on " + services.mariadbDatabase + ".* to 'zq_brace'@'127.0.0.1'"),
+        std::nullopt);
     AddMariadbSource("zq_brace_maria");
     UseZaq("zq_brace_maria", "zq_brace", password);
     EXPECT_TRUE(ConnectCaptured(false, true))

@@ -95,10 +95,10 @@ protected:
     }
 
     // A database the test may freeze and change: on PostgreSQL one of its own (dropped at the
-    // end), on MariaDB the services' own.
+    // end), on MariaDB the process's own.
     std::string OwnDatabase(bool mariadb, const std::string& sourceName) {
         if (mariadb) {
-            return "zaq";
+            return services.mariadbDatabase;
         }
         const std::string connection = AddPostgresSource(sourceName);
         const std::string database = connection.substr(connection.find("Database=") + 9);
@@ -115,6 +115,34 @@ protected:
     SettingsDirectories dirs;
     TempDir scratch;
 };
+
+// The cases that only wait on the limits take a third of them, and a third of the bounds; the
+// cases that run zaqctl as a script runs it, and the reply promise, keep the real ones.
+constexpr db::ConnectionLimits kShortLimits{3, 4, std::chrono::milliseconds(5000)};
+constexpr std::chrono::seconds Shortened(std::chrono::seconds bound) {
+    return bound / 3;
+}
+
+class SilentServerAtShortLimits : public SilentServer {
+protected:
+    void SetUp() override {
+        SilentServer::SetUp();
+        db::SetConnectionLimitsForTests(kShortLimits);
+    }
+    void TearDown() override {
+        SilentServer::TearDown();
+        db::SetConnectionLimitsForTests(db::ConnectionLimits{});
+    }
+};
+
+// What the README promises: connections give up after 8 s without a login, a statement is cut
+// after 12 s on PostgreSQL and on either server after 15 s without an answer.
+TEST(ConnectionLimits, TheLimitsInForceAreTheOnesTheReadmePromises) {
+    const db::ConnectionLimits& limits = db::CurrentConnectionLimits();
+    EXPECT_EQ(limits.loginSeconds, 8u);
+    EXPECT_EQ(limits.replySeconds, 12u);
+    EXPECT_EQ(limits.silentServer, std::chrono::seconds(15));
+}
 
 struct Server {
     const char* name;
@@ -208,7 +236,7 @@ TEST_F(SilentServer, CheckEndsWithinHalfAMinuteWhenTheServerFreezesMidRun) {
 }
 
 // The layer underneath: the call that waits on the frozen server returns the driver's error.
-TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
+TEST_F(SilentServerAtShortLimits, AStatementOnAFrozenServerFailsWithTheDriversError) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
         const std::string database = OwnDatabase(server.mariadb, "zq_frozen_own");
@@ -229,7 +257,7 @@ TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
         const Clock::duration took = Clock::now() - start;
         EXPECT_TRUE(relay.stalled());
         EXPECT_EQ(rc, SQL_ERROR);
-        EXPECT_LT(took, kFrozenStatementBound) << Seconds(took);
+        EXPECT_LT(took, Shortened(kFrozenStatementBound)) << Seconds(took);
         EXPECT_NE(db::FirstDiagnosticMessage(SQL_HANDLE_STMT, statement.get())
                       .find(server.mariadb ? "Lost connection" : "The connection has been lost"),
                   std::string::npos)
@@ -238,11 +266,11 @@ TEST_F(SilentServer, AStatementOnAFrozenServerFailsWithTheDriversError) {
 }
 
 // A connection left idle for longer than the limit is still there: only a wait is cut short.
-TEST_F(SilentServer, AnIdleConnectionOutlivesTheLimit) {
+TEST_F(SilentServerAtShortLimits, AnIdleConnectionOutlivesTheLimit) {
     AddPostgresSource("zq_idle_pg");
     UseZaq("zq_idle_pg", services.pgUser, services.pgPassword);
     ASSERT_TRUE(ConnectCaptured(true, true));
-    std::this_thread::sleep_for(db::kSilentServerLimit + std::chrono::seconds(2));
+    std::this_thread::sleep_for(kShortLimits.silentServer + std::chrono::seconds(2));
     EXPECT_EQ(ExecOn(db::ProcessConnectionHandle(), "SELECT 1"), std::nullopt);
 }
 
@@ -252,7 +280,7 @@ std::string SleepStatement(bool mariadb, std::chrono::seconds seconds) {
 }
 
 // A change of a large table takes longer than the reply limit; it is given its time.
-TEST_F(SilentServer, AStatementAllowedToRunLongOutlivesTheLimits) {
+TEST_F(SilentServerAtShortLimits, AStatementAllowedToRunLongOutlivesTheLimits) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
         const std::string dsn = std::string("zq_long_") + server.name;
@@ -265,7 +293,8 @@ TEST_F(SilentServer, AStatementAllowedToRunLongOutlivesTheLimits) {
         ASSERT_TRUE(ConnectCaptured(false, true));
         db::StatementHandle statement;
         ASSERT_NE(statement.allocate(db::ProcessConnectionHandle()), SQL_ERROR);
-        const auto limit = std::chrono::duration_cast<std::chrono::seconds>(db::kSilentServerLimit);
+        const auto limit =
+            std::chrono::duration_cast<std::chrono::seconds>(kShortLimits.silentServer);
         std::string sql = SleepStatement(server.mariadb, limit + std::chrono::seconds(2));
         SQLRETURN rc = SQL_ERROR;
         {
@@ -304,8 +333,9 @@ TEST_F(SilentServer, AStatementIsCutWhenItRunsPastTheReplyTimeout) {
 }
 
 // A server that freezes while it works on a long statement is found soon after the reply
-// limit, not after the hour a long statement may take: another connection gets no answer.
-TEST_F(SilentServer, ALongStatementOnAFrozenServerFailsWithinHalfAMinute) {
+// limit, not after the hour a long statement may take: another connection gets no answer. At
+// the real limits that is within half a minute.
+TEST_F(SilentServerAtShortLimits, ALongStatementOnAFrozenServerFailsWithinTwiceTheSilentLimit) {
     for (const Server& server : kServers) {
         SCOPED_TRACE(server.name);
         const std::string database =
@@ -345,7 +375,7 @@ TEST_F(SilentServer, ALongStatementOnAFrozenServerFailsWithinHalfAMinute) {
         done.notify_all();
         guard.join();
         EXPECT_EQ(rc, SQL_ERROR);
-        EXPECT_LT(took, kCheckBound) << Seconds(took);
+        EXPECT_LT(took, Shortened(kCheckBound)) << Seconds(took);
         EXPECT_TRUE(relay && relay->stalled());
     }
 }

@@ -288,8 +288,8 @@ TEST_F(LookAlikesOnPostgres, AnIndexOnAQuotedUpperCaseColumnIsNotTakenForTheInde
 }
 
 // On Linux MariaDB keeps table names as given (lower_case_table_names=0): `site` beside
-// `SITE` is another table. The services grant only the zaq database, so the look-alike is
-// made there and dropped at the end.
+// `SITE` is another table. The look-alike is made in the process's own database behind the
+// services' data source and dropped at the end.
 class LookAlikesOnMariaDb : public test::OnServices {
 protected:
     void TearDown() override {

@@ -125,7 +125,8 @@ struct SqlMode {
 class MariaDbTypeChange : public ::testing::TestWithParam<SqlMode> {
 protected:
     void SetUp() override {
-        if (!*Env("ZAQ_MARIADB_DSN") || !*Env("ZAQ_MARIADB_PORT")) {
+        if (!*Env("ZAQ_MARIADB_DSN") || !*Env("ZAQ_MARIADB_PORT") ||
+            !*Env("ZAQ_MARIADB_DATABASE")) {
             GTEST_SKIP() << "ZAQ_MARIADB_DSN is not set: run scripts/services start and "
                             "eval \"$(scripts/services env)\" first";
         }
@@ -135,8 +136,8 @@ protected:
                                   "]\nDriver=MariaDB Unicode\n"
                                   "Server=127.0.0.1\nPort=" +
                                   Env("ZAQ_MARIADB_PORT") +
-                                  "\nDatabase=zaq\nInitStmt=SET SESSION sql_mode='" +
-                                  GetParam().mode + "'\n");
+                                  "\nDatabase=" + Env("ZAQ_MARIADB_DATABASE") +
+                                  "\nInitStmt=SET SESSION sql_mode='" + GetParam().mode + "'\n");
         userIni = std::make_unique<zaq::test::ScopedEnv>("ODBCINI", dir.file("odbc.ini").c_str());
         session = std::make_unique<zaq::test::OdbcSession>(dsn, Env("ZAQ_MARIADB_USER"),
                                                            Env("ZAQ_MARIADB_PASSWORD"));
