@@ -191,7 +191,9 @@ ConnectionRecipe::Server ServerOf(SQLHDBC connection) {
 // that did open: a server that takes so long over it has stopped working.
 constexpr std::chrono::milliseconds kProbeAnswerLimit{5000};
 // A refusal of the login that comes well within the login timeout came from the server.
-constexpr std::chrono::milliseconds kPromptRefusal{kLoginTimeoutSeconds * 1000 / 2};
+std::chrono::milliseconds PromptRefusal() {
+    return std::chrono::milliseconds{CurrentConnectionLimits().loginSeconds * 1000 / 2};
+}
 
 // Asked on the watch's thread while the process connection waits for a long statement: a
 // connection of its own to the same server, which must answer within the login and probe
@@ -219,8 +221,9 @@ bool StatementStillRunning(ConnectionRecipe recipe) {
         // open no more sessions) is the word of a server at work, as long as it still
         // listens where our connection went: nothing here says our statement stopped. One
         // that goes unanswered for its time, or finds no server, is given up.
-        return std::chrono::steady_clock::now() - loggingIn < kPromptRefusal && recipe.server &&
-               SilentServerWatch::Listens(*recipe.server, kPromptRefusal);
+        const std::chrono::milliseconds prompt = PromptRefusal();
+        return std::chrono::steady_clock::now() - loggingIn < prompt && recipe.server &&
+               SilentServerWatch::Listens(*recipe.server, prompt);
     }
     bool running = false;
     {

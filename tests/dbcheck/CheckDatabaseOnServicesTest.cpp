@@ -332,14 +332,17 @@ TEST_P(CheckDatabaseOnServices, DryRunReadsEverythingListsItsStatementsAndChange
 }
 
 // The run ends with its connection closed: the handle takes no statement, and the server
-// holds no session of the check's beyond the test's own.
+// holds no session of the check's beyond the test's own (in this test's database: others run
+// beside it).
 TEST_P(CheckDatabaseOnServices, RunEndsDisconnected) {
     const Backend& b = GetParam();
     const char* sessions =
         b.type == DatabaseType::Postgres
-            ? "select count(*) from pg_stat_activity where usename = 'zaq'"
+            ? "select count(*) from pg_stat_activity where usename = 'zaq' and datname = "
+              "current_database()"
         : b.type == DatabaseType::MySql
-            ? "select count(*) from information_schema.PROCESSLIST where USER = 'zaq'"
+            ? "select count(*) from information_schema.PROCESSLIST where USER = 'zaq' and DB = "
+              "database()"
             : nullptr;
     const std::string before = sessions ? Value(sessions) : "";
     zaq::test::ScriptedPlatform platform;
