@@ -106,6 +106,13 @@ struct Change {
     std::uint16_t number = 0;
 };
 
+bool SameTarget(const Change& a, const Change& b) {
+    if (a.key || b.key) {
+        return a.key == b.key;
+    }
+    return a.list == b.list && a.index == b.index && a.nameField == b.nameField;
+}
+
 // DIRi or NAMEi of the curve or mapping list, i written as `show` prints it.
 bool ParseListKey(std::string_view section, std::string_view key, Change& change) {
     if (EqualsIgnoringAsciiCase(section, "GODOGRAPH")) {
@@ -331,6 +338,18 @@ int SetCommand(const std::vector<std::string>& arguments) {
     if (refused) {
         std::fprintf(stderr, "zaqctl set: nothing was written\n");
         return 1;
+    }
+    // The pairs apply in order, so a key given twice keeps its last value; a script that
+    // meant both should hear of it.
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        for (std::size_t j = i + 1; j < changes.size(); ++j) {
+            if (SameTarget(changes[i], changes[j])) {
+                std::fprintf(stderr,
+                             "zaqctl set: %s is given more than once: the last value counts\n",
+                             changes[j].name.c_str());
+                break;
+            }
+        }
     }
     // Only the file that is saved: a local zaqsettings.ini must not leak into ZAQ.ini.
     CSettingsStore store;

@@ -159,6 +159,28 @@ TEST_F(ZaqctlTest, SetChangesTheNamedValuesAndSavesTheWindowsFile) {
     EXPECT_EQ(windows.read("zaq.ini"), after);
 }
 
+TEST_F(ZaqctlTest, SetNamesAKeyGivenTwiceAndKeepsItsLastValue) {
+    windows.write("zaq.ini",
+                  "[OUT]\r\nDIR=/old\r\n[GODOGRAPH]\r\nTOTAL#=1\r\nNAME0=a\r\nDIR0=/a\r\n");
+    // Other keys of one entry, or the same key in another section, are not repeats.
+    Outcome distinct = Zaqctl({"set", "GODOGRAPH.NAME0=b", "GODOGRAPH.DIR0=/b", "DATA.DIR=/d"});
+    EXPECT_EQ(distinct.status, 0) << distinct.err;
+    EXPECT_EQ(distinct.err.find("more than once"), std::string::npos) << distinct.err;
+
+    Outcome run = Zaqctl(
+        {"set", "OUT.DIR=/first", "godograph.name0=c", "out.dir=/second", "GODOGRAPH.NAME0=d"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("zaqctl set: out.dir is given more than once: the last value counts"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("zaqctl set: GODOGRAPH.NAME0 is given more than once"),
+              std::string::npos)
+        << run.err;
+    const std::string after = windows.read("zaq.ini");
+    EXPECT_NE(after.find("DIR=/second\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("NAME0=d\r\n"), std::string::npos) << after;
+}
+
 TEST_F(ZaqctlTest, SetAddsNoKeyTheFileLacksAndKeepsItsLineEndsAndAnOverlargeCount) {
     const std::string before = "[ZAQ]\nDIR=/old\n[GODOGRAPH]\nTOTAL#=300\nNAME0=a\nDIR0=/a\n";
     windows.write("ZAQ.ini", before);
