@@ -81,6 +81,16 @@ protected:
             name + "'");
     }
 
+    // A second run of a database the first one brought into line sends nothing and finds all
+    // 13 indexes; what it refused or withheld is the caller's to judge.
+    CheckSummary ExpectASecondRunToFindEverything(zaq::test::ScriptedPlatform& platform) {
+        platform.report.clear();
+        const CheckSummary second = CheckDatabase();
+        EXPECT_EQ(second.statements, 0) << platform.report;
+        EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
+        return second;
+    }
+
     zaq::test::TempDir scratch;
     std::unique_ptr<zaq::test::ScopedEnv> odbcini;
     std::unique_ptr<OdbcSession> admin;
@@ -128,10 +138,7 @@ TEST_F(LookAlikesOnPostgres, AQuotedUpperCaseTableOrColumnIsNeitherReadNorCounte
     EXPECT_EQ(report.find("hasn't been created"), std::string::npos) << report;
     EXPECT_EQ(Count(report, " (table: FILELIST) has been created\r\n"), 6);
 
-    platform.report.clear();
-    CheckSummary second = CheckDatabase();
-    EXPECT_EQ(second.statements, 0) << platform.report;
-    EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
+    ExpectASecondRunToFindEverything(platform);
     EXPECT_TRUE(platform.boxes.empty()) << platform.boxes.front().text;
     EXPECT_EQ(Value(lookAlikeIndexes), "2");
 }
@@ -155,11 +162,7 @@ TEST_F(LookAlikesOnPostgres, AnEmptySchemaNamedAfterTheUserDoesNotHideTheTables)
                     "c.relnamespace where n.nspname = current_schema()"),
               "0");
 
-    platform.report.clear();
-    CheckSummary second = CheckDatabase();
-    EXPECT_EQ(second.statements, 0) << platform.report;
-    EXPECT_EQ(second.refused, 0);
-    EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
+    EXPECT_EQ(ExpectASecondRunToFindEverything(platform).refused, 0);
 }
 
 // The tables need not share a schema: SITE lives in the second schema of the search path,
@@ -182,11 +185,7 @@ TEST_F(LookAlikesOnPostgres, ATableInALaterSchemaOfTheSearchPathIsCheckedWhereIt
                     "'zq_later' and table_name = 'site' and column_name = 'ondate'"),
               "date");
 
-    platform.report.clear();
-    CheckSummary second = CheckDatabase();
-    EXPECT_EQ(second.statements, 0) << platform.report;
-    EXPECT_EQ(second.refused, 0);
-    EXPECT_EQ(Count(platform.report, " has been found\r\n"), 13) << platform.report;
+    EXPECT_EQ(ExpectASecondRunToFindEverything(platform).refused, 0);
 }
 
 // A partial or expression index under a catalogue name does not serve ZAQ's lookups. A plain

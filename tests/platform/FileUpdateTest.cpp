@@ -450,6 +450,23 @@ void TryToOpenMidway(InPlaceStep step) {
     g_openedMidway = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
+// A file large enough that a write in place takes a while, and the change a save makes to it.
+std::string ManyOldKeys() {
+    std::string old;
+    for (int i = 0; i < 20000; ++i) {
+        old += "KEY" + std::to_string(i) + "=old\n";
+    }
+    return old;
+}
+
+Result<std::string> EveryOldValueMadeNew(std::string current) {
+    for (std::size_t at = current.find("=old"); at != std::string::npos;
+         at = current.find("=old", at)) {
+        current.replace(at, 4, "=new");
+    }
+    return current;
+}
+
 // A program that takes no lock cannot open the file between the save's last look at it and
 // its last byte: it could read the file half written, or write it meanwhile.
 TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
@@ -457,22 +474,12 @@ TEST(UpdateFile, NoOtherProgramOpensAFileMidwayThroughAWriteInPlace) {
     if (!LeasesWorkIn(dir)) {
         GTEST_SKIP() << "no leases on the file system of " << dir.path();
     }
-    std::string old;
-    for (int i = 0; i < 20000; ++i) {
-        old += "KEY" + std::to_string(i) + "=old\n";
-    }
-    const std::string path = dir.write("zaq.ini", old);
+    const std::string path = dir.write("zaq.ini", ManyOldKeys());
     ASSERT_EQ(link(path.c_str(), dir.file("second link").c_str()), 0);
     g_blockedPath = path;
     g_openedMidway = -1;
     SetInPlaceHook(&TryToOpenMidway);
-    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
-        for (std::size_t at = current.find("=old"); at != std::string::npos;
-             at = current.find("=old", at)) {
-            current.replace(at, 4, "=new");
-        }
-        return Result<std::string>(current);
-    });
+    Result<UpdateOutcome> outcome = UpdateFile(path, EveryOldValueMadeNew);
     SetInPlaceHook(nullptr);
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
     EXPECT_EQ(g_openedMidway, 1) << "0: opened; 1: made to wait";
@@ -486,11 +493,7 @@ TEST(UpdateFile, NoOtherProgramOpensTheNewFileWhileALateChangeIsFoldedIn) {
     if (!LeasesWorkIn(dir)) {
         GTEST_SKIP() << "no leases on the file system of " << dir.path();
     }
-    std::string old;
-    for (int i = 0; i < 20000; ++i) {
-        old += "KEY" + std::to_string(i) + "=old\n";
-    }
-    const std::string path = dir.write("zaq.ini", old);
+    const std::string path = dir.write("zaq.ini", ManyOldKeys());
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     int ready[2];
@@ -514,13 +517,7 @@ TEST(UpdateFile, NoOtherProgramOpensTheNewFileWhileALateChangeIsFoldedIn) {
     g_blockedPath = path;
     g_openedMidway = -1;
     SetInPlaceHook(&TryToOpenMidway);
-    Result<UpdateOutcome> outcome = UpdateFile(path, [](std::string current) {
-        for (std::size_t at = current.find("=old"); at != std::string::npos;
-             at = current.find("=old", at)) {
-            current.replace(at, 4, "=new");
-        }
-        return Result<std::string>(current);
-    });
+    Result<UpdateOutcome> outcome = UpdateFile(path, EveryOldValueMadeNew);
     SetInPlaceHook(nullptr);
     ASSERT_EQ(Wait(late), 0);
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
