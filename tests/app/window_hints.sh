@@ -6,7 +6,7 @@
 set -uo pipefail
 app=$1
 source "$(dirname "$0")/desktop_session.sh" "$2"
-(cd "$work" && exec "$app" >/dev/null 2>&1) &
+(cd "$work" && exec "$app" >"$work/app.log" 2>&1) &
 pids+=($!)
 
 # The connection report comes first; Enter closes it, then the main window is up.
@@ -23,7 +23,7 @@ for _ in $(seq 100); do
   done
   [[ -n $main ]] && break
 done
-[[ -n $main ]] || fail "the main window never appeared"
+[[ -n $main ]] || fail "the main window never appeared (windows:$(client_windows))"
 hints=$(xprop -id "$main" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR _NET_WM_ICON 2>&1 | head -3)
 [[ $hints == *"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"* ]] ||
   fail "window type: $hints"
